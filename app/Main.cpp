@@ -1,0 +1,162 @@
+#include "app/Main.h"
+
+#include "app/form_description.h"
+#include "ui/application.h"
+
+#include <stdexcept>
+
+TMainForm* MainForm = nullptr;
+
+template <class T>
+T* TMainForm::Named(const std::string& name) {
+    T* control = dynamic_cast<T*>(FindComponent(name));
+    if (!control) throw std::logic_error("the form has no control " + name);
+    return control;
+}
+
+namespace {
+
+TControl* MakeControl(TForm& form, const ControlDesc& d, TWinControl* parent) {
+    switch (d.kind) {
+        case ControlKind::PageControl: return form.Make<TPageControl>(d.name, parent);
+        case ControlKind::TabSheet: {
+            auto* sheet = form.Make<TTabSheet>(d.name, parent);
+            sheet->SetCaption(d.text);
+            sheet->SetTabVisible(d.tabVisible);
+            return sheet;
+        }
+        case ControlKind::GroupBox: {
+            auto* group = form.Make<TGroupBox>(d.name, parent);
+            group->SetCaption(d.text);
+            return group;
+        }
+        case ControlKind::Label: {
+            auto* label = form.Make<TLabel>(d.name, parent);
+            label->SetCaption(d.text);
+            return label;
+        }
+        case ControlKind::Edit: {
+            auto* edit = form.Make<TEdit>(d.name, parent);
+            edit->SetMaxLength(d.maxLength);
+            edit->SetText(d.text);
+            return edit;
+        }
+        case ControlKind::Button: {
+            auto* button = form.Make<TButton>(d.name, parent);
+            button->SetCaption(d.text);
+            return button;
+        }
+        case ControlKind::ComboBox: {
+            auto* list = form.Make<TComboBox>(d.name, parent);
+            list->SetItems(d.items);
+            list->DropDownCount = d.items.empty() ? 8 : 20;
+            return list;
+        }
+        case ControlKind::RadioGroup: {
+            auto* group = form.Make<TRadioGroup>(d.name, parent);
+            group->SetItems(d.items);
+            group->SetColumns(d.columns);
+            return group;
+        }
+        case ControlKind::CheckBox: return form.Make<TCheckBox>(d.name, parent);
+    }
+    throw std::logic_error("unknown control kind");
+}
+
+}  // namespace
+
+TMainForm::TMainForm() : TForm("MainForm") {
+    SetCaption(MainFormCaption);
+    ClientWidth = MainFormClientWidth;
+    ClientHeight = MainFormClientHeight;
+    SetFont(FontFor(TextStyle::Window));
+    for (const ControlDesc& d : MainFormDescription()) {
+        TWinControl* parent = d.parent.empty() ? this : dynamic_cast<TWinControl*>(FindComponent(d.parent));
+        if (!parent) throw std::logic_error("no container " + d.parent + " for " + d.name);
+        TControl* c = MakeControl(*this, d, parent);
+        c->SetBounds(d.left, d.top, d.width, d.height);
+        c->SetTabOrder(d.tabOrder);
+        c->SetEnabled(d.enabled);
+        if (d.style != TextStyle::Inherit) c->SetFont(FontFor(d.style));
+    }
+
+    PageControl1 = Named<TPageControl>("PageControl1");
+    MainTabSheet = Named<TTabSheet>("MainTabSheet");
+    BasicTabSheet = Named<TTabSheet>("BasicTabSheet");
+    SkillTabSheet = Named<TTabSheet>("SkillTabSheet");
+    PageControl1->SetActivePage(MainTabSheet);
+
+    MainGroupBox1 = Named<TGroupBox>("MainGroupBox1");
+    MainGroupBox2a = Named<TGroupBox>("MainGroupBox2a");
+    MainGroupBox2b = Named<TGroupBox>("MainGroupBox2b");
+    MainGroupBox3 = Named<TGroupBox>("MainGroupBox3");
+    MainGroupBox4 = Named<TGroupBox>("MainGroupBox4");
+    GroupBox1 = Named<TGroupBox>("GroupBox1");
+    MainGroupBox6 = Named<TGroupBox>("MainGroupBox6");
+    MainButton1 = Named<TButton>("MainButton1");
+    MainButton3 = Named<TButton>("MainButton3");
+    MainNPCComboBox = Named<TComboBox>("MainNPCComboBox");
+    GoldLabel = Named<TLabel>("GoldLabel");
+    FoodLabel = Named<TLabel>("FoodLabel");
+    GoldEdit = Named<TEdit>("GoldEdit");
+    FoodEdit = Named<TEdit>("FoodEdit");
+
+    BasicNameEdit = Named<TEdit>("BasicNameEdit");
+    ClassLabel = Named<TLabel>("ClassLabel");
+    BirthLabel = Named<TLabel>("BirthLabel");
+    BirthEdit = Named<TEdit>("BirthEdit");
+    AgeLabel = Named<TLabel>("AgeLabel");
+    AgeEdit = Named<TEdit>("AgeEdit");
+    MightLabel = Named<TLabel>("MightLabel");
+    MightEdit = Named<TEdit>("MightEdit");
+    IntellectLabel = Named<TLabel>("IntellectLabel");
+    IntellectEdit = Named<TEdit>("IntellectEdit");
+    PersonalityLabel = Named<TLabel>("PersonalityLabel");
+    PersonalityEdit = Named<TEdit>("PersonalityEdit");
+    EnduranceLabel = Named<TLabel>("EnduranceLabel");
+    EnduranceEdit = Named<TEdit>("EnduranceEdit");
+    AccuracyLabel = Named<TLabel>("AccuracyLabel");
+    AccuracyEdit = Named<TEdit>("AccuracyEdit");
+    SpeedLabel = Named<TLabel>("SpeedLabel");
+    SpeedEdit = Named<TEdit>("SpeedEdit");
+    LuckLabel = Named<TLabel>("LuckLabel");
+    LuckEdit = Named<TEdit>("LuckEdit");
+    VoiceLabel = Named<TLabel>("VoiceLabel");
+    VoiceRadioGroup = Named<TRadioGroup>("VoiceRadioGroup");
+    PortraitLabel = Named<TLabel>("PortraitLabel");
+    PortraitRadioGroup = Named<TRadioGroup>("PortraitRadioGroup");
+
+    SkillPointLabel = Named<TLabel>("SkillPointLabel");
+    SkillPointEdit = Named<TEdit>("SkillPointEdit");
+    SkillComboBox = Named<TComboBox>("SkillComboBox");
+    SkillLabel = Named<TLabel>("SkillLabel");
+    SkillEdit = Named<TEdit>("SkillEdit");
+    SkillRadioGroup = Named<TRadioGroup>("SkillRadioGroup");
+    for (size_t r = 0; r < SpellCheckBoxes.size(); ++r)
+        for (int k = 1; k <= SpellRows[r].boxes; ++k)
+            SpellCheckBoxes[r][static_cast<size_t>(k - 1)] =
+                Named<TCheckBox>(SpellRows[r].boxPrefix + std::to_string(k));
+
+    MainButton1->OnClick = [this](TObject* sender) { MainButton1Click(sender); };
+    MainButton3->OnClick = [this](TObject* sender) { MainButton3Click(sender); };
+    MainNPCComboBox->OnChange = [this](TObject* sender) { MainNPCComboBoxChange(sender); };
+    SkillComboBox->OnChange = [this](TObject* sender) { SkillComboBoxChange(sender); };
+    SkillRadioGroup->OnExit = [this](TObject* sender) { SkillRadioGroupExit(sender); };
+    SkillEdit->OnExit = [this](TObject* sender) { SkillEditExit(sender); };
+}
+
+int RunEditor(TBackend& backend) {
+    // The roster exists before anything else: it has static storage.
+    TApplication application(backend);
+    Application = &application;
+    try {
+        Application->Initialize();
+        Application->CreateForm(MainForm);
+        Application->Run();
+    } catch (const std::exception& e) {
+        Application->ShowException(e);
+    }
+    MainForm = nullptr;
+    Application = nullptr;
+    return 0;
+}

@@ -1,0 +1,45 @@
+// The skill editor: one skill at a time, stored when focus leaves it.
+#include "app/Main.h"
+#include "ui/convert.h"
+
+namespace {
+
+// The chosen character and skill, or false when either list has none.
+bool Chosen(const TMainForm& form, size_t& character, size_t& skill) {
+    const int c = form.MainNPCComboBox->ItemIndex();
+    const int s = form.SkillComboBox->ItemIndex();
+    if (c < 0 || c >= CharacterCount || s < 0 || s >= SkillCount) return false;
+    character = static_cast<size_t>(c);
+    skill = static_cast<size_t>(s);
+    return true;
+}
+
+}  // namespace
+
+void TMainForm::SkillComboBoxChange(TObject*) {
+    size_t c, s;
+    if (!Chosen(*this, c, s)) return;
+    const char* rank = OldSkillGrandmaster[s] ? " Grandmaster"
+                       : OldSkillMaster[s]    ? " Master"
+                       : OldSkillExpert[s]    ? " Expert"
+                                              : "";
+    SkillLabel->SetCaption(UnsignedDecimal(OldSkillLevel[s]) + rank);
+    const CharData& entry = Characters[c];
+    SkillEdit->SetText(UnsignedDecimal(entry.SkillLevel[s]));
+    SkillRadioGroup->SetItemIndex(entry.SkillGrandmaster[s] ? 3 : entry.SkillMaster[s] ? 2 : entry.SkillExpert[s] ? 1 : 0);
+}
+
+void TMainForm::StoreSkill() {
+    size_t c, s;
+    if (!Chosen(*this, c, s)) return;
+    CharData& entry = Characters[c];
+    entry.SkillLevel[s] = NumberWithDefault(SkillEdit->Text(), entry.SkillLevel[s]);
+    const int k = SkillRadioGroup->ItemIndex();
+    entry.SkillGrandmaster[s] = k == 3;
+    entry.SkillMaster[s] = k == 2;
+    entry.SkillExpert[s] = k == 1;
+    entry.SkillNormal[s] = k == 0;
+}
+
+void TMainForm::SkillEditExit(TObject*) { StoreSkill(); }
+void TMainForm::SkillRadioGroupExit(TObject*) { StoreSkill(); }

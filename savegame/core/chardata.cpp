@@ -1,0 +1,174 @@
+#include "savegame/core/chardata.h"
+
+#include <algorithm>
+#include <vector>
+
+std::array<CharData, CharacterCount> Characters;
+
+namespace {
+
+constexpr BlockField Number(uint16_t offset, uint8_t width, uint32_t CharData::*field) {
+    const FieldCodec codec = width == 1 ? FieldCodec::U8 : width == 2 ? FieldCodec::U16 : FieldCodec::U32;
+    return BlockField{offset, width, codec, field};
+}
+
+constexpr BlockField Spell(uint16_t offset, SpellSet set, int row, int spell) {
+    return BlockField{offset, 1, FieldCodec::SpellByte, nullptr, -1, set, static_cast<int8_t>(row),
+                      static_cast<int8_t>(spell)};
+}
+
+constexpr std::array<BlockField, WrittenFieldCount> MakeWrittenFields() {
+    std::array<BlockField, WrittenFieldCount> t{};
+    int n = 0;
+    t[n++] = BlockField{0, NameFieldSize, FieldCodec::Name};
+    t[n++] = Number(684, 2, &CharData::Might);
+    t[n++] = Number(688, 2, &CharData::Intellect);
+    t[n++] = Number(692, 2, &CharData::Personality);
+    t[n++] = Number(696, 2, &CharData::Endurance);
+    t[n++] = Number(704, 2, &CharData::Accuracy);  // speed comes first in the block
+    t[n++] = Number(700, 2, &CharData::Speed);
+    t[n++] = Number(708, 2, &CharData::Luck);
+    t[n++] = Number(7000, 2, &CharData::BirthYear);
+    t[n++] = Number(718, 2, &CharData::Age);
+    t[n++] = Number(6988, 4, &CharData::SkillPoints);
+    t[n++] = Number(683, 1, &CharData::Portrait);
+    t[n++] = Number(6972, 1, &CharData::Voice);
+    for (int i = 0; i < SkillCount; ++i)
+        t[n++] = BlockField{static_cast<uint16_t>(SkillWordOffset(i)), 2, FieldCodec::SkillWord, nullptr,
+                            static_cast<int8_t>(i)};
+    // Spell by spell across the nine schools, not school by school.
+    for (int j = 0; j < SchoolSpellCount; ++j)
+        for (int k = 0; k < SchoolCount; ++k)
+            t[n++] = Spell(static_cast<uint16_t>(SpellGridOffset + SpellGroupStride * k + j), SpellSet::School, k, j);
+    for (int j = 0; j < MinorSpellCount; ++j) {
+        t[n++] = Spell(static_cast<uint16_t>(DarkElfSpellOffset + j), SpellSet::DarkElf, 0, j);
+        t[n++] = Spell(static_cast<uint16_t>(VampireSpellOffset + j), SpellSet::Vampire, 0, j);
+        t[n++] = Spell(static_cast<uint16_t>(DragonSpellOffset + j), SpellSet::Dragon, 0, j);
+    }
+    return t;
+}
+
+constexpr std::array<BlockField, WrittenFieldCount> kFields = MakeWrittenFields();
+
+constexpr bool EveryFieldInsideBlock() {
+    for (const auto& f : kFields)
+        if (f.width == 0 || f.offset + f.width > CharacterBlockSize) return false;
+    return ClassCodeOffset < CharacterBlockSize;
+}
+
+constexpr bool NoTwoFieldsOverlap() {
+    for (size_t a = 0; a < kFields.size(); ++a)
+        for (size_t b = a + 1; b < kFields.size(); ++b)
+            if (kFields[a].offset < kFields[b].offset + kFields[b].width &&
+                kFields[b].offset < kFields[a].offset + kFields[a].width)
+                return false;
+    return true;
+}
+
+constexpr bool ClassCodeNeverWritten() {
+    for (const auto& f : kFields)
+        if (f.offset <= ClassCodeOffset && ClassCodeOffset < f.offset + f.width) return false;
+    return true;
+}
+
+constexpr int BytesWritten() {
+    int total = 0;
+    for (const auto& f : kFields) total += f.width;
+    return total;
+}
+
+static_assert(EveryFieldInsideBlock(), "a field reaches past the character block");
+static_assert(NoTwoFieldsOverlap(), "two written fields overlap");
+static_assert(ClassCodeNeverWritten(), "the class code is read only");
+static_assert(BytesWritten() == 237, "a character is 237 bytes of fields");
+
+uint32_t LittleEndian(const uint8_t* p, int width) {
+    uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+}  // namespace
+
+const std::array<BlockField, WrittenFieldCount> WrittenFields = kFields;
+
+bool& SpellFlag(CharData& entry, const BlockField& field) {
+    switch (field.spellSet) {
+        case SpellSet::School: return entry.SchoolSpells[static_cast<size_t>(field.spellRow)][static_cast<size_t>(field.spell)];
+        case SpellSet::DarkElf: return entry.DarkElfSpells[static_cast<size_t>(field.spell)];
+        case SpellSet::Vampire: return entry.VampireSpells[static_cast<size_t>(field.spell)];
+        case SpellSet::Dragon: break;
+    }
+    return entry.DragonSpells[static_cast<size_t>(field.spell)];
+}
+
+bool SpellFlag(const CharData& entry, const BlockField& field) {
+    return SpellFlag(const_cast<CharData&>(entry), field);
+}
+
+void DecodeCharData(CharData& target, std::span<const uint8_t, CharacterBlockSize> block) {
+    target.Name = DecodeName(block);
+    target.OriginalName = target.Name;
+    target.ClassTitle = ClassTitle(block[ClassCodeOffset]);
+    for (const BlockField& f : kFields) {
+        const uint8_t* p = block.data() + f.offset;
+        switch (f.codec) {
+            case FieldCodec::Name: break;
+            case FieldCodec::U8:
+            case FieldCodec::U16:
+            case FieldCodec::U32: target.*f.number = LittleEndian(p, f.width); break;
+            case FieldCodec::SkillWord: {
+                const SkillState s = DecodeSkillWord(p[0], p[1]);
+                const auto i = static_cast<size_t>(f.skill);
+                target.SkillLevel[i] = s.level;
+                target.SkillNormal[i] = s.normal;
+                target.SkillExpert[i] = s.expert;
+                target.SkillMaster[i] = s.master;
+                target.SkillGrandmaster[i] = s.grandmaster;
+                break;
+            }
+            case FieldCodec::SpellByte: SpellFlag(target, f) = DecodeSpellByte(p[0]); break;
+        }
+    }
+}
+
+FieldBytes EncodeField(const CharData& entry, const BlockField& f) {
+    FieldBytes out{{}, f.width};
+    switch (f.codec) {
+        case FieldCodec::Name: out.bytes = EncodeNameField(entry.Name); break;
+        case FieldCodec::U8:
+        case FieldCodec::U16:
+        case FieldCodec::U32: {
+            const uint32_t v = entry.*f.number;  // only the low bits the field holds
+            for (int i = 0; i < f.width; ++i) out.bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+            break;
+        }
+        case FieldCodec::SkillWord: {
+            const auto i = static_cast<size_t>(f.skill);
+            const auto word = EncodeSkillWord(entry.SkillLevel[i], entry.SkillExpert[i], entry.SkillMaster[i],
+                                              entry.SkillGrandmaster[i]);
+            out.bytes[0] = word[0];
+            out.bytes[1] = word[1];
+            break;
+        }
+        case FieldCodec::SpellByte: out.bytes[0] = EncodeSpellByte(SpellFlag(entry, f)); break;
+    }
+    return out;
+}
+
+NameCheck CheckCharName(TStream& stream, const std::string& originalName, int64_t position) {
+    std::vector<uint8_t> stored(originalName.size() + 1);
+    if (!stream.Seek(position) || !stream.Read(stored.data(), stored.size())) return NameCheck::ReadFailed;
+    const auto nul = std::find(stored.begin(), stored.end(), uint8_t{0});
+    if (nul == stored.end()) return NameCheck::Mismatch;
+    const std::string storedName(stored.begin(), nul);
+    return AnsiUpper(storedName) == AnsiUpper(originalName) ? NameCheck::Pass : NameCheck::Mismatch;
+}
+
+bool WriteCharData(TStream& stream, const CharData& entry, int64_t position) {
+    for (const BlockField& f : kFields) {
+        const FieldBytes b = EncodeField(entry, f);
+        if (!stream.Seek(position + f.offset) || !stream.Write(b.bytes.data(), b.count)) return false;
+    }
+    return true;
+}

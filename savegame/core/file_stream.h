@@ -1,0 +1,55 @@
+// TFileStream: the stream over a random-access file. Opened for reading and
+// writing it gathers the writes it is handed and carries them to the file at
+// Flush as one positioned write per touched range, so a save of thousands of
+// small fields costs a few dozen system calls. Reads see the gathered writes.
+#pragma once
+
+#include "savegame/core/stream.h"
+
+#include <map>
+#include <vector>
+
+// The operating system's side: positioned reads and writes of a file that
+// already exists, each reporting failure.
+class RandomAccessFile {
+public:
+    virtual ~RandomAccessFile() = default;
+    virtual int64_t Size() = 0;  // -1 on failure
+    virtual bool ReadAt(int64_t position, void* buffer, size_t count) = 0;
+    virtual bool WriteAt(int64_t position, const void* buffer, size_t count) = 0;
+    virtual bool Sync() = 0;
+};
+
+// The platform's files: POSIX or Win32. Refuses what is not a regular file.
+std::unique_ptr<RandomAccessFile> OpenPlatformFile(const std::string& path, OpenMode mode);
+
+class TFileStream final : public TStream {
+public:
+    // Written ranges closer than this are carried in one write together with
+    // the file's own bytes between them: a character block's fields lie in two
+    // clusters, and the gap between blocks is smaller than this.
+    static constexpr int64_t DefaultMergeGap = 512;
+
+    // nullptr when the file cannot be opened or its size cannot be read.
+    static std::unique_ptr<TFileStream> Open(std::unique_ptr<RandomAccessFile> file, OpenMode mode,
+                                             int64_t mergeGap = DefaultMergeGap);
+
+    int64_t Size() const override { return size_; }
+    bool Seek(int64_t position) override;
+    int64_t Position() const override { return position_; }
+    bool Read(void* buffer, size_t count) override;
+    bool Write(const void* buffer, size_t count) override;
+    bool Flush() override;
+
+private:
+    TFileStream(std::unique_ptr<RandomAccessFile> file, OpenMode mode, int64_t size, int64_t mergeGap);
+    bool InsideFile(size_t count) const;
+
+    std::unique_ptr<RandomAccessFile> file_;
+    OpenMode mode_;
+    int64_t size_;
+    int64_t mergeGap_;
+    int64_t position_ = 0;
+    // Gathered writes by position: no two overlap or touch.
+    std::map<int64_t, std::vector<uint8_t>> pending_;
+};

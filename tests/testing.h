@@ -1,0 +1,50 @@
+// Shared by the tests: generated savegames, and the headless editor on a file.
+#pragma once
+
+#include "app/Main.h"
+#include "savegame/core/memory_file.h"
+#include "tools/savegen/savegen.h"
+#include "ui/headless/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Each byte the editor may write in a file of `size` bytes: the 159 fields of
+// every block, gold and food.
+std::vector<bool> OwnedBytes(int64_t size);
+
+// What a save without edits must leave in each owned byte: the value as the
+// load reads it, written back by the save's rules.
+std::vector<uint8_t> NormalisedSave(const std::vector<uint8_t>& original);
+
+// Index of the first differing byte, or -1.
+int64_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+// The headless editor, working on a file in memory.
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Puts `bytes` in place as the working file.
+    void UseFile(std::vector<uint8_t> bytes);
+    void UseGenerated(uint64_t seed = 7, int64_t size = 0, bool awkward = false);
+    // Presses LOAD and expects "File opened"; clears the box log.
+    void Load();
+    // Presses SAVE and answers the confirmation with `answer`.
+    void Save(int answer = AnswerOk);
+
+    std::vector<ShownBox> TakeBoxes();
+
+    HeadlessBackend backend;
+    std::unique_ptr<TApplication> app;
+    TMainForm* form = nullptr;
+    std::unique_ptr<HeadlessDriver> user;
+    std::shared_ptr<MemoryFile> file = std::make_shared<MemoryFile>();
+};
+
+extern const ShownBox FileOpenedBox;
+extern const ShownBox ConfirmBox;

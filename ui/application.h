@@ -1,0 +1,63 @@
+// The application object: the main form, the event loop, modal message boxes
+// and the exception display. What is native about them is the backend's.
+#pragma once
+
+#include "ui/controls.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+// Message box flags and answers, as the Windows API numbers them.
+// (Named apart from windows.h's macros, which the Win32 backend includes.)
+inline constexpr unsigned BoxOk = 0x00;
+inline constexpr unsigned BoxOkCancel = 0x01;
+inline constexpr unsigned BoxIconError = 0x10;
+inline constexpr unsigned BoxIconQuestion = 0x20;
+inline constexpr unsigned BoxIconInformation = 0x40;
+inline constexpr int AnswerOk = 1;
+inline constexpr int AnswerCancel = 2;
+
+class TBackend {
+public:
+    virtual ~TBackend() = default;
+    // Gives every control of the form a native peer (or none, headless).
+    virtual void AttachForm(TForm& form) = 0;
+    // Shows the main form and runs until it is closed.
+    virtual void Run(TForm& mainForm) = 0;
+    // Modal; returns the button pressed (1 OK, 2 Cancel).
+    virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+};
+
+class TApplication : public TObject {
+public:
+    explicit TApplication(TBackend& backend) : backend_(backend) {}
+
+    std::string Title = "Zarnok Editor";
+
+    void Initialize() {}
+
+    template <class T>
+    void CreateForm(T*& reference) {
+        auto form = std::make_unique<T>();
+        reference = form.get();
+        if (!mainForm_) mainForm_ = form.get();
+        backend_.AttachForm(*form);
+        forms_.push_back(std::move(form));
+    }
+
+    TForm* MainForm() const { return mainForm_; }
+    void Run();
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+    // The exception's message, the application's title, the error icon.
+    void ShowException(const std::exception& e);
+    TBackend& Backend() const { return backend_; }
+
+private:
+    TBackend& backend_;
+    TForm* mainForm_ = nullptr;
+    std::vector<std::unique_ptr<TForm>> forms_;
+};
+
+// The one application object, while one exists.
+extern TApplication* Application;

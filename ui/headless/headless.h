@@ -1,0 +1,51 @@
+// The headless backend: no window at all. Message boxes are answered from a
+// script and logged, and the driver does what a user does through the same
+// entry points a native backend calls.
+#pragma once
+
+#include "ui/application.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+struct ShownBox {
+    std::string text;
+    std::string caption;
+    unsigned flags;
+    bool operator==(const ShownBox&) const = default;
+};
+
+class HeadlessBackend final : public TBackend {
+public:
+    void AttachForm(TForm&) override {}
+    void Run(TForm&) override {}
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+
+    // Answers for the boxes to come, in order; a box with none left is
+    // answered OK.
+    std::deque<int> answers;
+    std::vector<ShownBox> boxes;
+    // Called while a box is up, before it is answered: a test can change the
+    // world at that moment (remove the file, say).
+    std::function<void(const ShownBox&)> onBox;
+};
+
+// What a user does, refused (EUserActionRefused) where a user could not.
+class HeadlessDriver {
+public:
+    explicit HeadlessDriver(TForm& form) : form_(form) {}
+
+    void Click(TButton& button) { button.UserClick(); }
+    void Choose(TComboBox& list, int index) { list.UserSelect(index); }
+    void Choose(TRadioGroup& group, int index) { group.UserSelect(index); }
+    void Tick(TCheckBox& box, bool checked = true) { box.UserSetChecked(checked); }
+    void Focus(TControl& control);
+    // Select everything in the edit and type `text` over it, key by key.
+    void TypeInto(TEdit& edit, const std::string& text);
+    void Tab(bool backwards = false) { form_.UserTab(backwards); }
+    void ShowPage(TPageControl& pages, TTabSheet& page) { pages.UserSelectPage(&page); }
+
+private:
+    TForm& form_;
+};
