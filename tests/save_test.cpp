@@ -1,1 +1,295 @@
 #include "tests/testing.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+const ShownBox WriteOpenBox{"Unable to open EDITME.DOD", "Error: Write File Open Failure", 0x10};
+const ShownBox ReadOpenBox{"Unable to open EDITME.DOD", "Error: Read File Open Failure", 0x10};
+const ShownBox NameMismatchBox{"Probable file corruption!\nDiscard savegame and try again",
+                               "Error: Character Name Mismatch", 0x10};
+const ShownBox SizeMismatchBox{"Probable file corruption!\nDiscard savegame and try again",
+                               "Error: File Size Mismatch", 0x10};
+const ShownBox WriteFailedBox{"Unable to write EDITME.DOD.\nThe savegame may be damaged: restore your backup.",
+                              "Error: Write Failure", 0x10};
+
+void Put(std::vector<uint8_t>& bytes, int64_t at, std::initializer_list<uint8_t> values) {
+    std::copy(values.begin(), values.end(), bytes.begin() + at);
+}
+
+class SaveTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        UseGenerated(31, 0, true);
+        original = file->bytes;
+        size = static_cast<int64_t>(original.size());
+        Load();
+    }
+    int64_t Block(int i) const { return BlockPosition(size, i); }
+    void Page(TTabSheet* TMainForm::*page) { user->ShowPage(*form->PageControl1, *(form->*page)); }
+    void Choose(int i) {
+        Page(&TMainForm::MainTabSheet);
+        user->Choose(*form->MainNPCComboBox, i);
+    }
+
+    std::vector<uint8_t> original;
+    int64_t size = 0;
+};
+
+TEST_F(SaveTest, CancelChangesNothing) {
+    Page(&TMainForm::BasicTabSheet);
+    user->TypeInto(*form->MightEdit, "99");
+    Save(AnswerCancel);
+    EXPECT_EQ(TakeBoxes(), std::vector<ShownBox>{ConfirmBox});
+    EXPECT_EQ(file->bytes, original);
+    EXPECT_EQ(form->MightEdit->Text(), "99");
+    EXPECT_EQ(form->PageControl1->ActivePage(), form->MainTabSheet);
+}
+
+TEST_F(SaveTest, WithoutEditsOnlyWhatTheDecodingDropsChanges) {
+    Choose(5);
+    Save();
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    ASSERT_EQ(file->bytes.size(), original.size());
+    const std::vector<uint8_t> expected = NormalisedSave(original);
+    ASSERT_NE(expected, original) << "the awkward file has bytes the decoding drops";
+    EXPECT_EQ(FirstDifference(file->bytes, expected), -1);
+    EXPECT_EQ(form->CurrentCharacter, 0);
+    EXPECT_EQ(form->MainNPCComboBox->ItemIndex(), 0);
+    // A second save leaves the bytes of the first.
+    const auto first = file->bytes;
+    Save();
+    EXPECT_EQ(file->bytes, first);
+}
+
+TEST_F(SaveTest, EditsOnBothPagesReachTheFileExactly) {
+    std::vector<uint8_t> expected = NormalisedSave(original);
+
+    // Character 1: basic page, spells and a skill.
+    Choose(1);
+    Page(&TMainForm::BasicTabSheet);
+    user->TypeInto(*form->BasicNameEdit, "Ysolde");
+    user->TypeInto(*form->MightEdit, "70000");  // only 16 bits fit: 4464
+    user->TypeInto(*form->SpeedEdit, "300");
+    user->TypeInto(*form->AccuracyEdit, "$1F");
+    user->TypeInto(*form->BirthEdit, "1170");
+    user->Choose(*form->PortraitRadioGroup, 26);
+    user->Choose(*form->VoiceRadioGroup, 3);
+    Page(&TMainForm::SkillTabSheet);
+    user->TypeInto(*form->SkillPointEdit, "-1");
+    user->Tick(*form->SpellCheckBoxes[8][10], true);   // Dark 11
+    user->Tick(*form->SpellCheckBoxes[10][0], true);   // Dark Elf 1
+    user->Tick(*form->SpellCheckBoxes[9][3], false);   // Vampire 4
+    user->Choose(*form->SkillComboBox, 34);            // Learning
+    user->TypeInto(*form->SkillEdit, "63");
+    user->Choose(*form->SkillRadioGroup, 2);
+    user->Choose(*form->SkillComboBox, 19);            // stores Learning; Dark Magic
+    user->TypeInto(*form->SkillEdit, "99");            // stored modulo 64
+    user->Choose(*form->SkillRadioGroup, 3);
+    const int64_t b1 = Block(1);
+    Put(expected, b1, {'Y', 's', 'o', 'l', 'd', 'e'});
+    std::fill(expected.begin() + b1 + 6, expected.begin() + b1 + 32, 0);
+    Put(expected, b1 + 684, {0x70, 0x11});
+    Put(expected, b1 + 700, {0x2C, 0x01});
+    Put(expected, b1 + 704, {0x1F, 0x00});
+    Put(expected, b1 + 7000, {0x92, 0x04});
+    Put(expected, b1 + 683, {26});
+    Put(expected, b1 + 6972, {3});
+    Put(expected, b1 + 6988, {0xFF, 0xFF, 0xFF, 0xFF});
+    Put(expected, b1 + 950 + 10, {1});
+    Put(expected, b1 + 961, {1});
+    Put(expected, b1 + 972 + 3, {0});
+    Put(expected, b1 + 796, {0xBF, 0x00});
+    Put(expected, b1 + 760, {0x23, 0x01});
+
+    // Character 7: still on the pages when SAVE is pressed, never committed
+    // by choosing another character.
+    Choose(7);
+    Page(&TMainForm::BasicTabSheet);
+    user->TypeInto(*form->LuckEdit, "12");
+    user->TypeInto(*form->AgeEdit, "33");
+    Put(expected, Block(7) + 708, {12, 0});
+    Put(expected, Block(7) + 718, {33, 0});
+
+    Page(&TMainForm::MainTabSheet);
+    user->TypeInto(*form->GoldEdit, "1234567");
+    user->TypeInto(*form->FoodEdit, "0x10");
+    Put(expected, GoldPosition(size), {0x87, 0xD6, 0x12, 0x00});
+    Put(expected, FoodPosition(size), {0x10, 0, 0, 0});
+
+    Save();
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    EXPECT_EQ(FirstDifference(file->bytes, expected), -1);
+    EXPECT_EQ(form->MainNPCComboBox->Items()[1], "Ysolde") << "the list shows the new name after the read back";
+    EXPECT_EQ(form->GoldLabel->Caption(), "1234567");
+}
+
+TEST_F(SaveTest, RenamedCharactersPassTheCheckAndFillTheFieldWithZeros) {
+    Choose(2);
+    Page(&TMainForm::BasicTabSheet);
+    user->TypeInto(*form->BasicNameEdit, "Bo");
+    user->TypeInto(*form->BasicNameEdit, "Bob");
+    Choose(3);
+    Page(&TMainForm::BasicTabSheet);
+    user->TypeInto(*form->BasicNameEdit, std::string(31, 'W'));
+    Save();
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    const uint8_t* b2 = file->bytes.data() + Block(2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b2), 3), "Bob");
+    EXPECT_TRUE(std::all_of(b2 + 3, b2 + 32, [](uint8_t b) { return b == 0; }));
+    const uint8_t* b3 = file->bytes.data() + Block(3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b3), 31), std::string(31, 'W'));
+    EXPECT_EQ(b3[31], 0);
+    EXPECT_EQ(form->MainNPCComboBox->Items()[2], "Bob");
+    // And the next save checks against the new names.
+    Save();
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+}
+
+TEST_F(SaveTest, GoldMinusOneAndGoldThatIsNoNumber) {
+    user->TypeInto(*form->GoldEdit, "-1");
+    user->TypeInto(*form->FoodEdit, "12abc");
+    Save();
+    EXPECT_EQ(std::vector<uint8_t>(file->bytes.begin() + GoldPosition(size), file->bytes.begin() + GoldPosition(size) + 4),
+              (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(std::vector<uint8_t>(file->bytes.begin() + FoodPosition(size), file->bytes.begin() + FoodPosition(size) + 4),
+              std::vector<uint8_t>(original.begin() + FoodPosition(size), original.begin() + FoodPosition(size) + 4));
+    EXPECT_EQ(form->GoldLabel->Caption(), "4294967295");
+    EXPECT_EQ(form->GoldEdit->Text(), "4294967295");
+}
+
+TEST_F(SaveTest, FileRemovedAfterTheLoadKeepsEverything) {
+    Choose(4);
+    Page(&TMainForm::BasicTabSheet);
+    user->TypeInto(*form->MightEdit, "55");
+    file->exists = false;
+    Save();
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteOpenBox, ReadOpenBox}));
+    EXPECT_EQ(form->CurrentCharacter, 4);
+    EXPECT_EQ(form->MightEdit->Text(), "55");
+    EXPECT_EQ(file->bytes, original);
+}
+
+TEST_F(SaveTest, ReadOnlyFileIsReloadedAsStored) {
+    Choose(4);
+    Page(&TMainForm::BasicTabSheet);
+    user->TypeInto(*form->MightEdit, "55");
+    file->readOnly = true;
+    Save();
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteOpenBox, FileOpenedBox}));
+    EXPECT_EQ(file->bytes, original);
+    EXPECT_EQ(form->CurrentCharacter, 0);
+    EXPECT_EQ(Characters[4].Might, uint32_t(original[size_t(Block(4) + 684)]) | uint32_t(original[size_t(Block(4) + 685)]) << 8);
+
+    // Another file of another size in its place: the size box follows.
+    file->bytes.resize(original.size() + 10);
+    Save();
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteOpenBox, FileOpenedBox, SizeMismatchBox}));
+}
+
+TEST_F(SaveTest, AnotherSavegameInPlaceIsNotWrittenAtAll) {
+    std::vector<uint8_t> other = MakeSavegame({99, size, false});
+    int differing = 0;
+    for (int i = 0; i < CharacterCount; ++i)
+        if (std::string(reinterpret_cast<const char*>(other.data() + Block(i))) != Characters[size_t(i)].OriginalName)
+            ++differing;
+    ASSERT_GT(differing, 0);
+    file->bytes = other;
+    user->TypeInto(*form->GoldEdit, "5");
+    Save();
+    std::vector<ShownBox> expected{ConfirmBox};
+    expected.insert(expected.end(), size_t(differing), NameMismatchBox);
+    expected.push_back(FileOpenedBox);
+    EXPECT_EQ(TakeBoxes(), expected);
+    EXPECT_EQ(file->bytes, other) << "not one byte written";
+}
+
+TEST_F(SaveTest, AWriteThatFailsMidwayIsReportedAndTheFileReadBack) {
+    auto writes = std::make_shared<int>(0);
+    file->faults = [writes](MemoryFile::Op op, int64_t) {
+        return op == MemoryFile::Op::Write && ++*writes == 3 ? MemoryFile::Fault::Fail : MemoryFile::Fault::None;
+    };
+    Save();
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteFailedBox, FileOpenedBox}));
+    EXPECT_EQ(file->bytes.size(), original.size());
+}
+
+TEST_F(SaveTest, AFailedFlushIsAFailedWrite) {
+    file->faults = [](MemoryFile::Op op, int64_t) {
+        return op == MemoryFile::Op::Sync ? MemoryFile::Fault::Fail : MemoryFile::Fault::None;
+    };
+    Save();
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteFailedBox, FileOpenedBox}));
+}
+
+TEST_F(SaveTest, AFileCutShortAfterTheLoadIsNotWritten) {
+    file->bytes.resize(1000);
+    const auto cut = file->bytes;
+    Save();
+    const ShownBox tooSmallWrite{"EDITME.DOD is too small to be a savegame: 1000 bytes, at least 597768 expected.",
+                                 "Error: Write File Open Failure", 0x10};
+    const ShownBox tooSmallRead{tooSmallWrite.text, "Error: Read File Open Failure", 0x10};
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, tooSmallWrite, tooSmallRead}));
+    EXPECT_EQ(file->bytes, cut);
+}
+
+TEST_F(SaveTest, ASaveIsAHandfulOfWritesInFieldOrder) {
+    file->log.clear();
+    Save();
+    int writes = 0, syncs = 0;
+    for (const auto& r : file->log) {
+        writes += r.op == MemoryFile::Op::Write;
+        syncs += r.op == MemoryFile::Op::Sync;
+    }
+    EXPECT_LE(writes, 60);
+    EXPECT_EQ(syncs, 1);
+}
+
+// The real file system, in a folder of its own, through the editor's default
+// stream.
+TEST(SaveOnDisk, LoadEditSaveInTheCurrentDirectory) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zarnok-save-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    const std::vector<uint8_t> original = MakeSavegame({8, 600000, true});
+    {
+        std::ofstream out("editme.dod", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(original.data()), std::streamsize(original.size()));
+    }
+    {
+        Characters = {};
+        HeadlessBackend backend;
+        TApplication app(backend);
+        Application = &app;
+        TMainForm* form = nullptr;
+        app.CreateForm(form);
+        MainForm = form;
+        HeadlessDriver user(*form);
+        user.Click(*form->MainButton1);
+        user.TypeInto(*form->GoldEdit, "42");
+        backend.answers.push_back(AnswerOk);
+        user.Click(*form->MainButton3);
+        EXPECT_EQ(backend.boxes, (std::vector<ShownBox>{FileOpenedBox, ConfirmBox, FileOpenedBox}));
+        MainForm = nullptr;
+        Application = nullptr;
+    }
+    std::ifstream in("editme.dod", std::ios::binary);
+    std::vector<uint8_t> saved((std::istreambuf_iterator<char>(in)), {});
+    std::vector<uint8_t> expected = NormalisedSave(original);
+    Put(expected, GoldPosition(600000), {42, 0, 0, 0});
+    EXPECT_EQ(FirstDifference(saved, expected), -1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1) << "no file created";
+    fs::current_path(previous);
+    fs::remove_all(dir);
+    Characters = {};
+}
+
+}  // namespace

@@ -51,6 +51,9 @@ int64_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t
 }
 
 void EditorTest::SetUp() {
+    file = std::make_shared<MemoryFile>();
+    backend.boxes.clear();
+    backend.answers.clear();
     Characters = {};
     app = std::make_unique<TApplication>(backend);
     Application = app.get();
@@ -83,6 +86,8 @@ void EditorTest::Load() {
 }
 
 void EditorTest::Save(int answer) {
+    if (form->PageControl1->ActivePage() != form->MainTabSheet)
+        user->ShowPage(*form->PageControl1, *form->MainTabSheet);
     backend.answers.push_back(answer);
     user->Click(*form->MainButton3);
 }

@@ -26,9 +26,11 @@ std::unique_ptr<RandomAccessFile> OpenPlatformFile(const std::string& path, Open
 class TFileStream final : public TStream {
 public:
     // Written ranges closer than this are carried in one write together with
-    // the file's own bytes between them: a character block's fields lie in two
-    // clusters, and the gap between blocks is smaller than this.
-    static constexpr int64_t DefaultMergeGap = 512;
+    // the file's own bytes between them. A character block's fields lie in two
+    // clusters (bytes 0-993 with gaps under 1 KiB, and 6972-7001), and the gap
+    // from one block's second cluster to the next block's first is 462 bytes:
+    // a save becomes one write per block.
+    static constexpr int64_t DefaultMergeGap = 1024;
 
     // nullptr when the file cannot be opened or its size cannot be read.
     static std::unique_ptr<TFileStream> Open(std::unique_ptr<RandomAccessFile> file, OpenMode mode,
