@@ -311,14 +311,19 @@ void TForm::UserFocus(TControl* target) {
     if (left) RunHandler(left->OnExit, left);
 }
 
-std::vector<TControl*> TForm::TabSequence() const {
+std::vector<TControl*> TForm::TabSequence(bool allPages) const {
     std::vector<TControl*> sequence;
     std::function<void(const TWinControl&)> walk = [&](const TWinControl& container) {
         for (TControl* c : container.TabOrdered()) {
             if (dynamic_cast<TPageControl*>(c)) {
                 // Tab walks the tabs' own stop, then the page that is shown.
                 sequence.push_back(c);
-                if (auto* active = static_cast<TPageControl*>(c)->ActivePage()) walk(*active);
+                auto* pages = static_cast<TPageControl*>(c);
+                if (allPages) {
+                    for (TTabSheet* page : pages->Pages()) walk(*page);
+                } else if (pages->ActivePage()) {
+                    walk(*pages->ActivePage());
+                }
                 continue;
             }
             if (c->CanFocus()) sequence.push_back(c);

@@ -314,8 +314,9 @@ public:
     void UserFocus(TControl* target);
     // Tab and Shift+Tab: the next reachable control in tab order.
     void UserTab(bool backwards = false);
-    // Every control that takes focus, in the order Tab visits them.
-    std::vector<TControl*> TabSequence() const;
+    // Every control that takes focus, in the order Tab visits them: on the
+    // page that is shown, or on every page (for a toolkit's focus chain).
+    std::vector<TControl*> TabSequence(bool allPages = false) const;
 
 private:
     std::string caption_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/application.h"
+#include "ui/user_driver.h"
 
 #include <deque>
 #include <string>
@@ -32,19 +33,18 @@ public:
 };
 
 // What a user does, refused (EUserActionRefused) where a user could not.
-class HeadlessDriver {
+class HeadlessDriver final : public UserDriver {
 public:
     explicit HeadlessDriver(TForm& form) : form_(form) {}
 
-    void Click(TButton& button) { button.UserClick(); }
-    void Choose(TComboBox& list, int index) { list.UserSelect(index); }
-    void Choose(TRadioGroup& group, int index) { group.UserSelect(index); }
-    void Tick(TCheckBox& box, bool checked = true) { box.UserSetChecked(checked); }
-    void Focus(TControl& control);
-    // Select everything in the edit and type `text` over it, key by key.
-    void TypeInto(TEdit& edit, const std::string& text);
-    void Tab(bool backwards = false) { form_.UserTab(backwards); }
-    void ShowPage(TPageControl& pages, TTabSheet& page) { pages.UserSelectPage(&page); }
+    void Click(TButton& button) override { button.UserClick(); }
+    void Choose(TComboBox& list, int index) override { list.UserSelect(index); }
+    void Choose(TRadioGroup& group, int index) override { group.UserSelect(index); }
+    void Tick(TCheckBox& box, bool checked = true) override { box.UserSetChecked(checked); }
+    void Focus(TControl& control) override;
+    void TypeInto(TEdit& edit, const std::string& text) override;
+    void Tab(bool backwards = false) override { form_.UserTab(backwards); }
+    void ShowPage(TPageControl& pages, TTabSheet& page) override { pages.UserSelectPage(&page); }
 
 private:
     TForm& form_;
