@@ -97,3 +97,42 @@ std::vector<ShownBox> EditorTest::TakeBoxes() {
     boxes.swap(backend.boxes);
     return boxes;
 }
+
+#include "tests/flows.h"
+
+namespace {
+
+class HeadlessHarness final : public FlowHarness {
+public:
+    explicit HeadlessHarness(std::shared_ptr<MemoryFile> file) : app_(backend_) {
+        Application = &app_;
+        app_.CreateForm(form_);
+        MainForm = form_;
+        form_->OpenStream = MemoryFile::Opener(std::move(file));
+        user_ = std::make_unique<HeadlessDriver>(*form_);
+    }
+    ~HeadlessHarness() override {
+        MainForm = nullptr;
+        Application = nullptr;
+    }
+    TMainForm& Form() override { return *form_; }
+    UserDriver& User() override { return *user_; }
+    void Answer(int button) override { backend_.answers.push_back(button); }
+    std::vector<ShownBox> TakeBoxes() override {
+        std::vector<ShownBox> boxes;
+        boxes.swap(backend_.boxes);
+        return boxes;
+    }
+
+private:
+    HeadlessBackend backend_;
+    TApplication app_;
+    TMainForm* form_ = nullptr;
+    std::unique_ptr<HeadlessDriver> user_;
+};
+
+}  // namespace
+
+std::unique_ptr<FlowHarness> MakeHeadlessHarness(std::shared_ptr<MemoryFile> file) {
+    return std::make_unique<HeadlessHarness>(std::move(file));
+}

@@ -1,0 +1,19 @@
+// One suite of user flows, run against every backend: the headless one in
+// editor_tests, the Qt one in qt_tests, each with a harness of its own.
+#pragma once
+
+#include "tests/testing.h"
+#include "ui/user_driver.h"
+
+class FlowHarness {
+public:
+    virtual ~FlowHarness() = default;
+    virtual TMainForm& Form() = 0;
+    virtual UserDriver& User() = 0;
+    // The answer for the next message box (OK when none is queued).
+    virtual void Answer(int button) = 0;
+    virtual std::vector<ShownBox> TakeBoxes() = 0;
+};
+
+// Each test executable links one backend's harness. The window works on `file`.
+std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file);

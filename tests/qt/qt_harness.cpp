@@ -1,0 +1,163 @@
+#include "tests/qt/qt_harness.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+QtTestBackend& SharedQtBackend() {
+    static int argc = 1;
+    static char name[] = "qt_tests";
+    static char* argv[] = {name, nullptr};
+    static QtTestBackend backend(argc, argv);
+    return backend;
+}
+
+int QtTestBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    boxes.push_back({text, caption, flags});
+    const int answer = answers.empty() ? AnswerOk : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    // Once the box is up, press the answer's button as a user would.
+    auto press = std::make_shared<std::function<void()>>();
+    *press = [answer, press] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(5, *press);
+            return;
+        }
+        QAbstractButton* button = box->button(answer == AnswerOk ? QMessageBox::Ok : QMessageBox::Cancel);
+        if (button) QTest::mouseClick(button, Qt::LeftButton);
+    };
+    QTimer::singleShot(0, *press);
+    return QtBackend::MessageBox(text, caption, flags);
+}
+
+QWidget* QtDriver::W(const TControl& c) const {
+    QWidget* w = backend_.WidgetOf(c);
+    if (!w) throw std::logic_error("no widget for " + c.Name);
+    return w;
+}
+
+void QtDriver::Activate() {
+    QWidget* window = backend_.Window(form_);
+    if (QApplication::activeWindow() == window) return;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) throw std::runtime_error("the window did not become active");
+}
+
+void QtDriver::Click(TButton& button) {
+    Activate();
+    QTest::mouseClick(W(button), Qt::LeftButton); }
+
+void QtDriver::Choose(TComboBox& list, int index) {
+    Activate();
+    auto* combo = static_cast<QComboBox*>(W(list));
+    // A keyboard user: into the list, then the arrow keys. (Offscreen, a
+    // drop-down popup keeps the activation after it closes.)
+    combo->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    int at = combo->currentIndex();
+    if (at == index) {  // choosing the shown item again
+        QTest::keyClick(combo, at > 0 ? Qt::Key_Up : Qt::Key_Down);
+        at += at > 0 ? -1 : 1;
+    }
+    for (; at < index; ++at) QTest::keyClick(combo, Qt::Key_Down);
+    for (; at > index; --at) QTest::keyClick(combo, Qt::Key_Up);
+}
+
+void QtDriver::Choose(TRadioGroup& group, int index) {
+    Activate();
+    QWidget* radio = W(group);
+    auto buttons = radio->findChildren<QRadioButton*>();
+    for (QRadioButton* b : buttons)
+        if (backend_.ControlOf(b) == &group && b->text() == FromAnsi(group.Items()[static_cast<size_t>(index)])) {
+            QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(6, b->height() / 2));
+            return;
+        }
+    throw std::logic_error("no button " + std::to_string(index) + " in " + group.Name);
+}
+
+void QtDriver::Tick(TCheckBox& box, bool checked) {
+    Activate();
+    auto* check = static_cast<QCheckBox*>(W(box));
+    if (check->isChecked() != checked) QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(6, check->height() / 2));
+    else check->setFocus(Qt::MouseFocusReason);
+}
+
+void QtDriver::Focus(TControl& control) {
+    Activate();
+    QWidget* w = W(control);
+    if (auto* radio = w->findChild<QRadioButton*>()) w = radio;
+    w->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+}
+
+void QtDriver::Keys(TEdit& edit, const std::string& text) {
+    QTest::keyClicks(W(edit), FromAnsi(text));
+}
+
+void QtDriver::TypeInto(TEdit& edit, const std::string& text) {
+    Activate();
+    auto* line = static_cast<QLineEdit*>(W(edit));
+    QTest::mouseClick(line, Qt::LeftButton);
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(line, Qt::Key_Backspace);
+    Keys(edit, text);
+}
+
+void QtDriver::Tab(bool backwards) {
+    Activate();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = backend_.Window(form_);
+    QTest::keyClick(focus, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+}
+
+void QtDriver::ShowPage(TPageControl& pages, TTabSheet& page) {
+    Activate();
+    auto* tabs = static_cast<QTabWidget*>(W(pages));
+    const auto sheets = pages.Pages();
+    const int index = static_cast<int>(std::find(sheets.begin(), sheets.end(), &page) - sheets.begin());
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+    QApplication::processEvents();
+}
+
+QtHarness::QtHarness(std::shared_ptr<MemoryFile> file) : backend_(SharedQtBackend()) {
+    backend_.answers.clear();
+    backend_.boxes.clear();
+    app_ = std::make_unique<TApplication>(backend_);
+    Application = app_.get();
+    app_->CreateForm(form_);
+    MainForm = form_;
+    form_->OpenStream = MemoryFile::Opener(std::move(file));
+    user_ = std::make_unique<QtDriver>(backend_, *form_);
+    backend_.Show(*form_);
+    QWidget* window = backend_.Window(*form_);
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) throw std::runtime_error("the window did not become active");
+}
+
+QtHarness::~QtHarness() {
+    user_.reset();
+    app_.reset();
+    MainForm = nullptr;
+    Application = nullptr;
+}
+
+std::vector<ShownBox> QtHarness::TakeBoxes() {
+    std::vector<ShownBox> boxes;
+    boxes.swap(backend_.boxes);
+    return boxes;
+}
+
+std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
+    return std::make_unique<QtHarness>(std::move(file));
+}

@@ -1,0 +1,61 @@
+// The Qt window driven with real key and mouse events (QTest), offscreen.
+#pragma once
+
+#include "tests/flows.h"
+#include "ui/qt/qt_backend.h"
+
+#include <deque>
+
+// The real QMessageBox, answered by pressing its button with the mouse.
+class QtTestBackend final : public QtBackend {
+public:
+    using QtBackend::QtBackend;
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    std::deque<int> answers;
+    std::vector<ShownBox> boxes;
+};
+
+class QtDriver final : public UserDriver {
+public:
+    QtDriver(QtBackend& backend, TForm& form) : backend_(backend), form_(form) {}
+    void Click(TButton& button) override;
+    void Choose(TComboBox& list, int index) override;
+    void Choose(TRadioGroup& group, int index) override;
+    void Tick(TCheckBox& box, bool checked = true) override;
+    void Focus(TControl& control) override;
+    void TypeInto(TEdit& edit, const std::string& text) override;
+    void Tab(bool backwards = false) override;
+    void ShowPage(TPageControl& pages, TTabSheet& page) override;
+
+    // Key by key, without selecting first.
+    void Keys(TEdit& edit, const std::string& text);
+
+private:
+    QWidget* W(const TControl& c) const;
+    // Popups and message boxes take the activation with them; a user's next
+    // click brings the window back, and focus changes count only there.
+    void Activate();
+    QtBackend& backend_;
+    TForm& form_;
+};
+
+class QtHarness final : public FlowHarness {
+public:
+    explicit QtHarness(std::shared_ptr<MemoryFile> file);
+    ~QtHarness() override;
+    TMainForm& Form() override { return *form_; }
+    UserDriver& User() override { return *user_; }
+    void Answer(int button) override { backend_.answers.push_back(button); }
+    std::vector<ShownBox> TakeBoxes() override;
+    QtTestBackend& Backend() { return backend_; }
+    QtDriver& Driver() { return *user_; }
+
+private:
+    QtTestBackend& backend_;
+    std::unique_ptr<TApplication> app_;
+    TMainForm* form_ = nullptr;
+    std::unique_ptr<QtDriver> user_;
+};
+
+// One QApplication for the whole test run.
+QtTestBackend& SharedQtBackend();

@@ -1,0 +1,166 @@
+// What only the real Qt window can show: native limits, hidden tabs, disabled
+// groups, the frame, and a layout in which nothing is clipped or overlaps.
+#include "tests/qt/qt_harness.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class QtWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Characters = {};
+        file->bytes = MakeSavegame({12, 0, false});
+        h = std::make_unique<QtHarness>(file);
+    }
+    void TearDown() override {
+        h.reset();
+        Characters = {};
+    }
+    void Load() {
+        h->User().Click(*h->Form().MainButton1);
+        ASSERT_EQ(h->TakeBoxes(), std::vector<ShownBox>{FileOpenedBox});
+    }
+    QWidget* W(const TControl* c) { return h->Backend().WidgetOf(*c); }
+    TMainForm& form() { return h->Form(); }
+
+    std::shared_ptr<MemoryFile> file = std::make_shared<MemoryFile>();
+    std::unique_ptr<QtHarness> h;
+};
+
+TEST_F(QtWindow, TypingStopsAtEachLimitWhileTextFromCodeShowsWhole) {
+    Load();
+    const struct {
+        TEdit* TMainForm::*edit;
+        TTabSheet* TMainForm::*page;
+        int limit;
+    } cases[] = {
+        {&TMainForm::BasicNameEdit, &TMainForm::BasicTabSheet, 31}, {&TMainForm::BirthEdit, &TMainForm::BasicTabSheet, 4},
+        {&TMainForm::AgeEdit, &TMainForm::BasicTabSheet, 5},        {&TMainForm::MightEdit, &TMainForm::BasicTabSheet, 5},
+        {&TMainForm::LuckEdit, &TMainForm::BasicTabSheet, 5},       {&TMainForm::SkillPointEdit, &TMainForm::SkillTabSheet, 10},
+        {&TMainForm::SkillEdit, &TMainForm::SkillTabSheet, 2},      {&TMainForm::GoldEdit, &TMainForm::MainTabSheet, 10},
+    };
+    for (const auto& c : cases) {
+        TEdit& edit = *(form().*c.edit);
+        SCOPED_TRACE(edit.Name);
+        h->User().ShowPage(*form().PageControl1, *(form().*c.page));
+        h->User().TypeInto(edit, std::string(static_cast<size_t>(c.limit) + 3, '4'));
+        auto* line = static_cast<QLineEdit*>(W(&edit));
+        EXPECT_EQ(line->text().size(), c.limit);
+        EXPECT_EQ(edit.Text(), std::string(static_cast<size_t>(c.limit), '4'));
+        edit.SetText("4294967295123456789012345678901234");
+        EXPECT_EQ(line->text(), QStringLiteral("4294967295123456789012345678901234"));
+        h->Driver().Keys(edit, "5");
+        EXPECT_EQ(edit.Text(), "4294967295123456789012345678901234") << "no growing past the limit";
+        QTest::keyClick(line, Qt::Key_Backspace);
+        EXPECT_EQ(edit.Text(), "429496729512345678901234567890123") << "but deleting is fine";
+    }
+}
+
+TEST_F(QtWindow, TabsAreHiddenUntilTheFirstLoad) {
+    auto* tabs = static_cast<QTabWidget*>(W(form().PageControl1));
+    EXPECT_TRUE(tabs->isTabVisible(0));
+    EXPECT_FALSE(tabs->isTabVisible(1));
+    EXPECT_FALSE(tabs->isTabVisible(2));
+    Load();
+    EXPECT_TRUE(tabs->isTabVisible(1));
+    EXPECT_TRUE(tabs->isTabVisible(2));
+    h->User().ShowPage(*form().PageControl1, *form().SkillTabSheet);
+    EXPECT_EQ(form().PageControl1->ActivePage(), form().SkillTabSheet);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+}
+
+TEST_F(QtWindow, DisabledGroupsTakeNoInput) {
+    EXPECT_FALSE(W(form().GoldEdit)->isEnabled());
+    EXPECT_FALSE(W(form().MainButton3)->isEnabled());
+    EXPECT_FALSE(W(form().MainNPCComboBox)->isEnabled());
+    QTest::mouseClick(W(form().MainButton3), Qt::LeftButton);
+    QTest::keyClicks(W(form().GoldEdit), "77");
+    EXPECT_TRUE(h->TakeBoxes().empty()) << "no save before a load";
+    EXPECT_EQ(form().GoldEdit->Text(), "");
+    EXPECT_EQ(static_cast<QLineEdit*>(W(form().GoldEdit))->text(), "");
+    Load();
+    EXPECT_TRUE(W(form().GoldEdit)->isEnabled());
+    EXPECT_TRUE(W(form().MainButton3)->isEnabled());
+}
+
+TEST_F(QtWindow, AFixedDialogFrameWithACloseBoxOnly) {
+    QWidget* window = h->Backend().Window(form());
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->width(), h->Backend().Scaled(632));
+    EXPECT_EQ(window->height(), h->Backend().Scaled(453));
+    EXPECT_EQ(window->windowTitle().toStdString(), form().Caption());
+}
+
+// Every label lies inside its parent and clear of its neighbours, on every page.
+TEST_F(QtWindow, NothingIsClippedOrOverlaps) {
+    Load();
+    for (TTabSheet* page : form().PageControl1->Pages()) {
+        h->User().ShowPage(*form().PageControl1, *page);
+        for (const auto& owned : form().Components()) {
+            const TControl* c = owned.get();
+            if (c->Sheet() != page || dynamic_cast<const TTabSheet*>(c)) continue;
+            QWidget* w = W(c);
+            SCOPED_TRACE(c->Name);
+            QWidget* parent = w->parentWidget();
+            // The group box at (-1, 288) sits one pixel off the sheet by design.
+            if (dynamic_cast<const TGroupBox*>(c)) continue;
+            EXPECT_TRUE(parent->rect().contains(w->geometry())) << "clipped by " << parent->objectName().toStdString();
+            if (!dynamic_cast<const TLabel*>(c)) continue;
+            auto* label = static_cast<QLabel*>(w);
+            const QRect inked(label->geometry().topLeft(),
+                              QSize(label->fontMetrics().horizontalAdvance(label->text().trimmed()), label->height()));
+            for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (sibling == w || !sibling->isVisible() || !h->Backend().ControlOf(sibling)) continue;
+                EXPECT_FALSE(inked.intersects(sibling->geometry())) << "overlaps " << sibling->objectName().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(QtWindow, MessageBoxesShowTheFlagsIconAndButtons) {
+    const struct {
+        unsigned flags;
+        QMessageBox::Icon icon;
+        bool cancel;
+    } cases[] = {{0x10, QMessageBox::Critical, false}, {0x21, QMessageBox::Question, true}, {0x40, QMessageBox::Information, false}};
+    for (const auto& c : cases) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool hasCancel = false;
+        QString title;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            icon = box->icon();
+            hasCancel = box->button(QMessageBox::Cancel) != nullptr;
+            title = box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const int answer = h->Backend().QtBackend::MessageBox("Text", "Caption", c.flags);
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(hasCancel, c.cancel);
+        EXPECT_EQ(title, QStringLiteral("Caption"));
+        EXPECT_EQ(answer, c.cancel ? AnswerCancel : AnswerOk);
+    }
+}
+
+TEST_F(QtWindow, AnExceptionInAHandlerIsShownAndTheWindowGoesOn) {
+    form().MainButton1->OnClick = [](TObject*) { throw std::runtime_error("Out of cheese"); };
+    h->User().Click(*form().MainButton1);
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{{"Out of cheese", "Zarnok Editor", 0x10}}));
+    EXPECT_TRUE(h->Backend().Window(form())->isVisible());
+}
+
+}  // namespace
