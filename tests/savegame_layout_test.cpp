@@ -284,8 +284,8 @@ TEST_F(NameCheckTest, AReadPastTheEndOfTheFileIsReportedAsSuch) {
 }
 
 TEST(AnsiUpper, MapsWindows1252Letters) {
-    EXPECT_EQ(AnsiUpper("abz AZ 09"), "ABZ AZ 09");
-    EXPECT_EQ(AnsiUpper("\xE0\xF6\xF7\xFE\xFF\x9A\xDF"), "\xC0\xD6\xF7\xDE\x9F\x8A\xDF");
+    EXPECT_EQ(AnsiUpperCase("abz AZ 09"), "ABZ AZ 09");
+    EXPECT_EQ(AnsiUpperCase("\xE0\xF6\xF7\xFE\xFF\x9A\xDF"), "\xC0\xD6\xF7\xDE\x9F\x8A\xDF");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <windows.h>
 #endif
 
-std::string AnsiUpper(std::string text) {
+std::string AnsiUpperCase(std::string text) {
 #ifdef _WIN32
     // The system's own mapping, which follows its code page.
     if (!text.empty()) ::CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));

@@ -162,7 +162,7 @@ NameCheck CheckCharName(TStream& stream, const std::string& originalName, int64_
     const auto nul = std::find(stored.begin(), stored.end(), uint8_t{0});
     if (nul == stored.end()) return NameCheck::Mismatch;
     const std::string storedName(stored.begin(), nul);
-    return AnsiUpper(storedName) == AnsiUpper(originalName) ? NameCheck::Pass : NameCheck::Mismatch;
+    return AnsiUpperCase(storedName) == AnsiUpperCase(originalName) ? NameCheck::Pass : NameCheck::Mismatch;
 }
 
 bool WriteCharData(TStream& stream, const CharData& entry, int64_t position) {

@@ -89,4 +89,4 @@ bool WriteCharData(TStream& stream, const CharData& entry, int64_t position);
 
 // The system's ANSI upper-casing: CharUpperBuffA on Windows, the
 // Windows-1252 mapping elsewhere.
-std::string AnsiUpper(std::string text);
+std::string AnsiUpperCase(std::string text);

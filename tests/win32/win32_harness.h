@@ -1,0 +1,60 @@
+// The Win32 window driven in-process: messages to the real controls, real
+// focus changes, and message boxes answered by pressing their buttons.
+#pragma once
+
+#include "tests/flows.h"
+#include "ui/win32/win32_backend.h"
+
+#include <deque>
+
+struct BoxButtons {
+    bool ok = false;
+    bool cancel = false;
+};
+
+class Win32TestBackend final : public Win32Backend {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    std::deque<int> answers;
+    std::vector<ShownBox> boxes;
+    std::vector<BoxButtons> buttons;  // what each box really offered
+};
+
+class Win32Driver final : public UserDriver {
+public:
+    Win32Driver(Win32Backend& backend, TForm& form) : backend_(backend), form_(form) {}
+    void Click(TButton& button) override;
+    void Choose(TComboBox& list, int index) override;
+    void Choose(TRadioGroup& group, int index) override;
+    void Tick(TCheckBox& box, bool checked = true) override;
+    void Focus(TControl& control) override;
+    void TypeInto(TEdit& edit, const std::string& text) override;
+    void Tab(bool backwards = false) override;
+    void ShowPage(TPageControl& pages, TTabSheet& page) override;
+    // Characters typed at the caret, without selecting first.
+    void Keys(TEdit& edit, const std::string& text);
+
+private:
+    HWND H(const TControl& c) const;
+    void Pump();
+    Win32Backend& backend_;
+    TForm& form_;
+};
+
+class Win32Harness final : public FlowHarness {
+public:
+    explicit Win32Harness(std::shared_ptr<MemoryFile> file);
+    ~Win32Harness() override;
+    TMainForm& Form() override { return *form_; }
+    UserDriver& User() override { return *user_; }
+    void Answer(int button) override { backend_.answers.push_back(button); }
+    std::vector<ShownBox> TakeBoxes() override;
+    Win32TestBackend& Backend() { return backend_; }
+    Win32Driver& Driver() { return *user_; }
+
+private:
+    Win32TestBackend backend_;
+    std::unique_ptr<TApplication> app_;
+    TMainForm* form_ = nullptr;
+    std::unique_ptr<Win32Driver> user_;
+};

@@ -1,0 +1,136 @@
+// What only the real Win32 window shows: the native typing limit, tabs taken
+// out and put back, disabled groups, the frame, the real message boxes, and
+// the system's upper-casing.
+#include "tests/win32/win32_harness.h"
+
+#include <commctrl.h>
+
+namespace {
+
+class Win32Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Characters = {};
+        file->bytes = MakeSavegame({12, 0, false});
+        h = std::make_unique<Win32Harness>(file);
+    }
+    void TearDown() override {
+        h.reset();
+        Characters = {};
+    }
+    void Load() {
+        h->User().Click(*h->Form().MainButton1);
+        ASSERT_EQ(h->TakeBoxes(), std::vector<ShownBox>{FileOpenedBox});
+    }
+    HWND W(const TControl* c) { return h->Backend().WindowOf(*c); }
+    TMainForm& form() { return h->Form(); }
+    static std::string Text(HWND hwnd) {
+        char buf[256] = {};
+        GetWindowTextA(hwnd, buf, sizeof buf);
+        return buf;
+    }
+
+    std::shared_ptr<MemoryFile> file = std::make_shared<MemoryFile>();
+    std::unique_ptr<Win32Harness> h;
+};
+
+TEST_F(Win32Window, TypingStopsAtEachLimitWhileTextFromCodeShowsWhole) {
+    Load();
+    const struct {
+        TEdit* TMainForm::*edit;
+        TTabSheet* TMainForm::*page;
+        size_t limit;
+    } cases[] = {
+        {&TMainForm::BasicNameEdit, &TMainForm::BasicTabSheet, 31}, {&TMainForm::BirthEdit, &TMainForm::BasicTabSheet, 4},
+        {&TMainForm::AgeEdit, &TMainForm::BasicTabSheet, 5},        {&TMainForm::MightEdit, &TMainForm::BasicTabSheet, 5},
+        {&TMainForm::SkillPointEdit, &TMainForm::SkillTabSheet, 10}, {&TMainForm::SkillEdit, &TMainForm::SkillTabSheet, 2},
+        {&TMainForm::GoldEdit, &TMainForm::MainTabSheet, 10},
+    };
+    for (const auto& c : cases) {
+        TEdit& edit = *(form().*c.edit);
+        SCOPED_TRACE(edit.Name);
+        h->User().ShowPage(*form().PageControl1, *(form().*c.page));
+        h->User().TypeInto(edit, std::string(c.limit + 3, '4'));
+        EXPECT_EQ(edit.Text(), std::string(c.limit, '4'));
+        EXPECT_EQ(Text(W(&edit)), edit.Text());
+        edit.SetText("42949672951234567890123456789012345");
+        EXPECT_EQ(Text(W(&edit)), "42949672951234567890123456789012345");
+        SendMessageA(W(&edit), EM_SETSEL, 35, 35);
+        h->Driver().Keys(edit, "5");
+        EXPECT_EQ(edit.Text(), "42949672951234567890123456789012345");
+    }
+}
+
+TEST_F(Win32Window, HiddenTabsAreTakenOutAndPutBackInOrder) {
+    HWND tabs = W(form().PageControl1);
+    EXPECT_EQ(TabCtrl_GetItemCount(tabs), 1);
+    Load();
+    ASSERT_EQ(TabCtrl_GetItemCount(tabs), 3);
+    const char* captions[] = {"Main Editing Page", "Basic Character Stats", "Skills and Spells"};
+    for (int i = 0; i < 3; ++i) {
+        char buf[64] = {};
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = buf;
+        item.cchTextMax = sizeof buf;
+        SendMessageA(tabs, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        EXPECT_STREQ(buf, captions[i]);
+    }
+    h->User().ShowPage(*form().PageControl1, *form().SkillTabSheet);
+    EXPECT_EQ(form().PageControl1->ActivePage(), form().SkillTabSheet);
+    EXPECT_TRUE(IsWindowVisible(W(form().SkillTabSheet)));
+    EXPECT_FALSE(IsWindowVisible(W(form().MainTabSheet)));
+}
+
+TEST_F(Win32Window, DisabledGroupsTakeNoInput) {
+    EXPECT_FALSE(IsWindowEnabled(W(form().GoldEdit)));
+    EXPECT_FALSE(IsWindowEnabled(W(form().MainButton3)));
+    EXPECT_FALSE(IsWindowEnabled(W(form().MainNPCComboBox)));
+    Load();
+    EXPECT_TRUE(IsWindowEnabled(W(form().GoldEdit)));
+    EXPECT_TRUE(IsWindowEnabled(W(form().MainButton3)));
+}
+
+TEST_F(Win32Window, AFixedDialogFrameWithACloseBoxOnly) {
+    HWND main = h->Backend().MainWindow();
+    const LONG style = GetWindowLongA(main, GWL_STYLE);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    RECT client;
+    GetClientRect(main, &client);
+    EXPECT_EQ(client.right, 632);
+    EXPECT_EQ(client.bottom, 453);
+    EXPECT_EQ(Text(main), form().Caption());
+}
+
+
+TEST_F(Win32Window, TheConfirmationOffersOkAndCancelAndErrorsOnlyOk) {
+    Load();
+    h->Backend().buttons.clear();
+    file->exists = false;
+    h->Answer(AnswerOk);
+    h->User().Click(*form().MainButton3);
+    const auto boxes = h->TakeBoxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], ConfirmBox);
+    const auto& buttons = h->Backend().buttons;
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_TRUE(buttons[0].ok && buttons[0].cancel);
+    EXPECT_TRUE(buttons[1].ok && !buttons[1].cancel);
+}
+
+TEST_F(Win32Window, TheNameCheckUpperCasesWithTheSystem) {
+    EXPECT_EQ(AnsiUpperCase("sheila"), "SHEILA");
+    EXPECT_EQ(AnsiUpperCase("\xE9lise"), "\xC9LISE");
+}
+
+TEST_F(Win32Window, AnExceptionInAHandlerIsShownAndTheWindowGoesOn) {
+    form().MainButton1->OnClick = [](TObject*) { throw std::runtime_error("Out of cheese"); };
+    h->User().Click(*form().MainButton1);
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{{"Out of cheese", "Zarnok Editor", 0x10}}));
+    EXPECT_TRUE(IsWindowVisible(h->Backend().MainWindow()));
+}
+
+}  // namespace

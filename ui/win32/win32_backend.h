@@ -1,0 +1,54 @@
+// The Win32 backend: a native window for every control, mirroring the
+// control's state, and the user's actions (BN_CLICKED, CBN_SELCHANGE,
+// EN_CHANGE, focus arriving at a control, a tab chosen) reported back
+// through the layer's entry points.
+#pragma once
+
+#include "ui/application.h"
+
+#include <windows.h>
+// The API names it MessageBoxA; the layer calls its own MessageBox.
+#undef MessageBox
+
+#include <map>
+#include <string>
+#include <vector>
+
+class Win32Backend : public TBackend {
+public:
+    Win32Backend();
+    ~Win32Backend() override;
+
+    void AttachForm(TForm& form) override;
+    void Run(TForm& mainForm) override;
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+
+    // Positions the window, centred on the work area, and shows it.
+    void Show(TForm& form);
+
+    HWND WindowOf(const TControl& control) const;
+    TControl* ControlOf(HWND hwnd) const;
+    // The buttons of a radio group, by item.
+    const std::vector<HWND>& RadioButtons(const TRadioGroup& group) const;
+    // The index in the tab control of each page whose tab is shown.
+    int TabIndexOf(const TTabSheet& page) const;
+    HWND MainWindow() const { return main_; }
+
+    // Everything the form's window procedure does, for every window of ours.
+    LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+
+private:
+    friend class Win32Peer;
+    HFONT FontFor(const TFont& font);
+    void Report(TControl* control, WORD code, HWND from);
+    void SyncTabs(TPageControl& pages);
+
+    HWND main_ = nullptr;
+    TForm* form_ = nullptr;
+    std::map<HWND, TControl*> controls_;
+    std::map<const TControl*, HWND> windows_;
+    std::map<const TRadioGroup*, std::vector<HWND>> radios_;
+    std::map<const TPageControl*, std::vector<TTabSheet*>> shownTabs_;
+    std::map<std::string, HFONT> fonts_;
+    bool syncing_ = false;
+};
