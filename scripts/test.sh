@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs every test: installs what is missing on Debian 12, then
 #   1. the Linux build (core, widget layer, editor, Qt backend) and its tests,
-#      the Qt ones offscreen,
-#   2. the core and headless editor again under AddressSanitizer and UBSan.
+#      the Qt ones offscreen;
+#   2. the core and headless editor again under AddressSanitizer and UBSan;
+#   3. the Windows editor, cross-built as a 32-bit exe, and the Windows tests
+#      under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
 
-bash scripts/deps.sh cmake ninja-build g++ libgtest-dev qt6-base-dev fonts-liberation2
+bash scripts/deps.sh cmake ninja-build g++ libgtest-dev qt6-base-dev fonts-liberation2 python3 file
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
@@ -22,5 +23,27 @@ echo "== Sanitizers (address, undefined)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARNOK_WERROR=$werror -DZARNOK_SANITIZE=ON -DZARNOK_QT=OFF
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+
+echo "== Windows editor (32-bit, mingw-w64)"
+bash scripts/deps.sh g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest
+cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DZARNOK_WERROR=$werror
+cmake --build build-win32 -j "$jobs"
+bash scripts/check-exe.sh build-win32/app/ZarnokEditor.exe
+
+echo "== Windows tests under Wine"
+if bash scripts/can-run-i386.sh; then
+  bash scripts/deps.sh wine wine32:i386 fonts-wine xvfb xauth
+  bash scripts/wine-tests.sh 32 build-win32/tests/win32_tests.exe
+else
+  # This kernel runs no 32-bit program, so 32-bit Wine cannot start: the same
+  # Windows code and tests, built for 64-bit Windows, run under 64-bit Wine.
+  echo "(this kernel cannot run 32-bit programs: testing the 64-bit build of the same code)"
+  bash scripts/deps.sh wine wine64 fonts-wine xvfb xauth g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DZARNOK_WERROR=$werror
+  cmake --build build-win64 -j "$jobs" --target win32_tests
+  bash scripts/wine-tests.sh 64 build-win64/tests/win32_tests.exe
+fi
 
 echo "== All tests passed"

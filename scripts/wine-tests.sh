@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# Runs the Windows build's tests under Wine on a virtual X display, quiet and
-# unattended, in a fresh Wine prefix. Usage: scripts/wine-tests.sh TEST.exe [ARGS...]
+# Runs a Windows test program under Wine on a virtual X display, quiet and
+# unattended, in a fresh Wine prefix; ends Wine afterwards.
+# Usage: scripts/wine-tests.sh 32|64 PROGRAM.exe [ARGS...]
 set -euo pipefail
-exe=$1
-shift
+bits=$1
+exe=$2
+shift 2
 prefix=$(mktemp -d /tmp/zarnok-wine.XXXXXX)
-export WINEARCH=win32 WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+export WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+if [ "$bits" = 32 ]; then
+  export WINEARCH=win32
+  wine=(wine)
+else
+  # The 64-bit loader by name: Debian's wrapper would pick the 32-bit one.
+  export WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
+  wine=(/usr/lib/wine/wine64)
+fi
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
+  timeout 30 "${WINESERVER:-wineserver}" -k >/dev/null 2>&1 || true
   rm -rf "$prefix"
 }
 trap cleanup EXIT
-timeout 300 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+timeout 300 "${wine[@]}" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
 status=0
-timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" wine "$exe" "$@" || status=$?
-wineserver -w >/dev/null 2>&1 || true
+timeout 1200 xvfb-run -a -s "-screen 0 1024x768x24" "${wine[@]}" "$exe" "$@" || status=$?
 exit $status

@@ -13,12 +13,27 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+
+// The QApplication lives from the first test to the end of the run, and is
+// gone before the program's static objects are.
+class QtEnvironment final : public ::testing::Environment {
+public:
+    void TearDown() override { backend.reset(); }
+    std::unique_ptr<QtTestBackend> backend;
+};
+
+QtEnvironment* const g_environment =
+    static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
+
+}  // namespace
+
 QtTestBackend& SharedQtBackend() {
     static int argc = 1;
     static char name[] = "qt_tests";
     static char* argv[] = {name, nullptr};
-    static QtTestBackend backend(argc, argv);
-    return backend;
+    if (!g_environment->backend) g_environment->backend = std::make_unique<QtTestBackend>(argc, argv);
+    return *g_environment->backend;
 }
 
 int QtTestBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
