@@ -3,6 +3,7 @@
 
 #include "app/Main.h"
 #include "savegame/core/memory_file.h"
+#include "tools/savegen/oracle.h"
 #include "tools/savegen/savegen.h"
 #include "ui/headless/headless.h"
 
@@ -12,13 +13,6 @@
 #include <string>
 #include <vector>
 
-// Each byte the editor may write in a file of `size` bytes: the 159 fields of
-// every block, gold and food.
-std::vector<bool> OwnedBytes(int64_t size);
-
-// What a save without edits must leave in each owned byte: the value as the
-// load reads it, written back by the save's rules.
-std::vector<uint8_t> NormalisedSave(const std::vector<uint8_t>& original);
 
 // Index of the first differing byte, or -1.
 int64_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
