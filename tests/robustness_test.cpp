@@ -1,0 +1,322 @@
+// Failing disks and hostile files: never a crash, never a byte changed that
+// the editor does not own, always a box that says what happened.
+#include "tests/testing.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <unistd.h>
+
+namespace {
+
+bool OnlyOwnedBytesDiffer(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
+    if (before.size() != after.size()) return false;
+    const std::vector<bool> owned = OwnedBytes(static_cast<int64_t>(before.size()));
+    for (size_t i = 0; i < before.size(); ++i)
+        if (!owned[i] && before[i] != after[i]) return false;
+    return true;
+}
+
+bool HasErrorBox(const std::vector<ShownBox>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(), [](const ShownBox& b) { return b.flags == 0x10; });
+}
+
+// ---- The fault sweep ----------------------------------------------------------
+
+class FaultSweep : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        original = MakeSavegame({17, 0, true});
+        // The result a fault-free save of the edits gives.
+        UseFile(original);
+        Load();
+        Edit();
+        Save();
+        expected = file->bytes;
+        ASSERT_NE(expected, original);
+    }
+    void Edit() {
+        user->Choose(*form->MainNPCComboBox, 2);
+        user->ShowPage(*form->PageControl1, *form->BasicTabSheet);
+        user->TypeInto(*form->BasicNameEdit, "Faultline");
+        user->TypeInto(*form->MightEdit, "250");
+        user->ShowPage(*form->PageControl1, *form->MainTabSheet);
+        user->TypeInto(*form->GoldEdit, "999");
+    }
+    // One save with `faults` in place; then, the fault gone, the same edits
+    // saved again must give the fault-free result.
+    void SaveThrough(const std::function<MemoryFile::Fault(MemoryFile::Op, int64_t)>& faults, const std::string& what,
+                     bool expectErrorBox) {
+        SCOPED_TRACE(what);
+        TearDown();
+        SetUp_NoSave();
+        Edit();
+        const int64_t start = file->operations;
+        file->faults = [&, start](MemoryFile::Op op, int64_t n) { return faults(op, n - start); };
+        Save();
+        const auto boxes = TakeBoxes();
+        file->faults = nullptr;
+        file->exists = true;
+        EXPECT_EQ(file->bytes.size(), original.size());
+        EXPECT_TRUE(OnlyOwnedBytesDiffer(original, file->bytes)) << "a byte the editor does not own changed";
+        if (expectErrorBox) {
+            EXPECT_TRUE(HasErrorBox(boxes));
+        }
+        EXPECT_EQ(form->SaveStream, nullptr);
+
+        // The window goes on, and the next save writes everything.
+        Load();
+        Edit();
+        Save();
+        EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+        EXPECT_EQ(FirstDifference(file->bytes, expected), -1);
+    }
+    void SetUp_NoSave() {
+        EditorTest::SetUp();
+        UseFile(original);
+        Load();
+    }
+
+    std::vector<uint8_t> original, expected;
+};
+
+TEST_F(FaultSweep, EveryOperationOfASaveFailingAloneOrFromThereOn) {
+    // The operations a fault-free save performs, in order.
+    SetUp_NoSave();
+    Edit();
+    const int64_t start = file->operations;
+    file->log.clear();
+    Save();
+    const std::vector<MemoryFile::Record> ops = file->log;
+    ASSERT_GT(ops.size(), 40u);
+    ASSERT_EQ(file->operations - start, static_cast<int64_t>(ops.size()));
+
+    struct Kind {
+        const char* name;
+        MemoryFile::Op op;
+        MemoryFile::Fault fault;
+    };
+    const Kind kinds[] = {
+        {"cannot open", MemoryFile::Op::Open, MemoryFile::Fault::Fail},
+        {"failed read", MemoryFile::Op::Read, MemoryFile::Fault::Fail},
+        {"short write", MemoryFile::Op::Write, MemoryFile::Fault::ShortWrite},
+        {"disk full", MemoryFile::Op::Write, MemoryFile::Fault::Fail},
+        {"failed flush", MemoryFile::Op::Sync, MemoryFile::Fault::Fail},
+    };
+    int cases = 0;
+    for (size_t n = 0; n < ops.size(); ++n) {
+        for (bool onwards : {false, true}) {
+            const auto at = static_cast<int64_t>(n);
+            for (const Kind& k : kinds) {
+                if (ops[n].op != k.op) continue;
+                SaveThrough([&](MemoryFile::Op op, int64_t i) {
+                    return (onwards ? i >= at : i == at) && op == k.op ? k.fault : MemoryFile::Fault::None;
+                }, std::string(k.name) + " at operation " + std::to_string(n) + (onwards ? " and on" : ""), true);
+                ++cases;
+            }
+            // The file vanishes at this operation: every later one fails too.
+            SaveThrough([&](MemoryFile::Op, int64_t i) { return i == at ? MemoryFile::Fault::Vanish : MemoryFile::Fault::None; },
+                        "file vanished at operation " + std::to_string(n), true);
+            ++cases;
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(cases, 200);
+}
+
+// A stream that fails the Nth seek or write it is handed, or every one from
+// the Nth on: the save must stop, report, and leave the file as it was, since
+// nothing reaches the disk before the flush.
+class FaultyStream final : public TStream {
+public:
+    FaultyStream(std::unique_ptr<TStream> inner, int failAt, bool onwards, bool seeks)
+        : inner_(std::move(inner)), failAt_(failAt), onwards_(onwards), seeks_(seeks) {}
+    int64_t Size() const override { return inner_->Size(); }
+    bool Seek(int64_t p) override { return (seeks_ && Hit()) ? false : inner_->Seek(p); }
+    int64_t Position() const override { return inner_->Position(); }
+    bool Read(void* b, size_t n) override { return inner_->Read(b, n); }
+    bool Write(const void* b, size_t n) override { return (!seeks_ && Hit()) ? false : inner_->Write(b, n); }
+    bool Flush() override { return inner_->Flush(); }
+
+private:
+    bool Hit() {
+        const int n = count_++;
+        return onwards_ ? n >= failAt_ : n == failAt_;
+    }
+    std::unique_ptr<TStream> inner_;
+    int failAt_;
+    bool onwards_;
+    bool seeks_;
+    int count_ = 0;
+};
+
+TEST_F(FaultSweep, FailedSeeksAndWritesOfTheStreamStopTheSave) {
+    for (bool seeks : {true, false}) {
+        // Seeks: 36 name checks, then 159 per character and 2 for gold and food.
+        const int total = seeks ? 36 + 36 * 159 + 2 : 36 * 159 + 2;
+        for (int at = 0; at < total; at += (at < 40 || at > total - 4) ? 1 : 97) {
+            for (bool onwards : {false, true}) {
+                SCOPED_TRACE(std::string(seeks ? "seek " : "write ") + std::to_string(at) + (onwards ? " and on" : ""));
+                TearDown();
+                SetUp_NoSave();
+                Edit();
+                auto plain = MemoryFile::Opener(file);
+                form->OpenStream = [&, plain](const std::string& name, OpenMode mode) -> std::unique_ptr<TStream> {
+                    auto s = plain(name, mode);
+                    if (!s || mode == OpenMode::Read) return s;
+                    return std::make_unique<FaultyStream>(std::move(s), at, onwards, seeks);
+                };
+                Save();
+                const auto boxes = TakeBoxes();
+                const bool nameCheckRead = seeks && at < 36;
+                const ShownBox failure = nameCheckRead
+                    ? ShownBox{"Unable to read EDITME.DOD", "Error: Read Failure", 0x10}
+                    : ShownBox{"Unable to write EDITME.DOD.\nThe savegame may be damaged: restore your backup.",
+                               "Error: Write Failure", 0x10};
+                EXPECT_EQ(boxes, (std::vector<ShownBox>{ConfirmBox, failure, FileOpenedBox}));
+                EXPECT_EQ(file->bytes, original) << "nothing reaches the file before the flush";
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+// ---- Hostile files --------------------------------------------------------------
+
+class HostileFiles : public EditorTest {};
+
+TEST_F(HostileFiles, LoadOrARefusalAndASaveWritesOnlyTheEditorsFields) {
+    std::mt19937 rng(5);
+    auto flipped = [&] {
+        auto bytes = MakeSavegame({23, 0, false});
+        const auto size = static_cast<int64_t>(bytes.size());
+        std::uniform_int_distribution<int64_t> at(BlockPosition(size, 0), BlockPosition(size, 36) - 1);
+        for (int i = 0; i < 3000; ++i) bytes[static_cast<size_t>(at(rng))] ^= static_cast<uint8_t>(1 + rng() % 255);
+        return bytes;
+    };
+    auto classes = [] {
+        auto bytes = MakeSavegame({24, 597768, false});
+        for (int i = 0; i < 36; ++i) bytes[static_cast<size_t>(BlockPosition(597768, i) + 682)] = static_cast<uint8_t>(220 + i);
+        return bytes;
+    };
+    auto noNulInNames = [] {
+        auto bytes = MakeSavegame({25, 0, false});
+        const auto size = static_cast<int64_t>(bytes.size());
+        for (int i = 0; i < 36; ++i)
+            std::fill_n(bytes.begin() + BlockPosition(size, i), 32, static_cast<uint8_t>('a' + i % 26));
+        return bytes;
+    };
+    const std::string tooSmall = "is too small to be a savegame";
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool loads;
+    } cases[] = {
+        {"0 bytes", {}, false},
+        {"1 byte", {0x42}, false},
+        {"597767 bytes", std::vector<uint8_t>(597767, 0x11), false},
+        {"597768 bytes", MakeSavegame({20, 597768, true}), true},
+        {"597769 bytes", MakeSavegame({21, 597769, true}), true},
+        {"all zero", std::vector<uint8_t>(597768, 0x00), true},
+        {"all 0xFF", std::vector<uint8_t>(600000, 0xFF), true},
+        {"names without NUL", noNulInNames(), true},
+        {"class codes 220-255", classes(), true},
+        {"3000 bytes flipped in the roster", flipped(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        UseFile(c.bytes);
+        user->Click(*form->MainButton1);
+        const auto boxes = TakeBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        if (!c.loads) {
+            EXPECT_EQ(boxes[0].caption, "Error: Read File Open Failure");
+            EXPECT_NE(boxes[0].text.find(tooSmall), std::string::npos);
+            EXPECT_EQ(form->CurrentCharacter, -1);
+            EXPECT_FALSE(form->GroupBox1->Enabled());
+            continue;
+        }
+        ASSERT_EQ(boxes[0], FileOpenedBox);
+        EXPECT_EQ(form->MainNPCComboBox->Items().size(), 36u);
+        Save();
+        const auto saved = TakeBoxes();
+        EXPECT_EQ(saved.front(), ConfirmBox);
+        EXPECT_EQ(saved.back(), FileOpenedBox);
+        EXPECT_TRUE(OnlyOwnedBytesDiffer(c.bytes, file->bytes));
+        // Either every name check passed and the save is the normalised file,
+        // or a check failed and not one byte was written.
+        const bool mismatch = std::any_of(saved.begin(), saved.end(),
+                                          [](const ShownBox& b) { return b.caption == "Error: Character Name Mismatch"; });
+        EXPECT_EQ(file->bytes, mismatch ? c.bytes : NormalisedSave(c.bytes));
+    }
+}
+
+TEST_F(HostileFiles, EveryClassCodeShowsATitle) {
+    for (int first = 0; first < 256; first += 36) {
+        auto bytes = MakeSavegame({26, 597768, false});
+        for (int i = 0; i < 36; ++i)
+            bytes[static_cast<size_t>(BlockPosition(597768, i) + 682)] = static_cast<uint8_t>((first + i) % 256);
+        UseFile(bytes);
+        Load();
+        for (int i = 0; i < 36; ++i) {
+            const int code = (first + i) % 256;
+            EXPECT_EQ(Characters[static_cast<size_t>(i)].ClassTitle, ClassTitle(static_cast<uint8_t>(code))) << code;
+            EXPECT_EQ(Characters[static_cast<size_t>(i)].ClassTitle == "unknown", code >= 16) << code;
+        }
+    }
+}
+
+// A sparse file of 3 GB on the real file system, through the editor's own stream.
+TEST(HugeFile, OfTwoGibibytesOrMoreIsRefusedByLoadAndSave) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zarnok-huge-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    const auto normal = MakeSavegame({27, 0, false});
+    {
+        std::ofstream out("editme.dod", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(normal.data()), static_cast<std::streamsize>(normal.size()));
+    }
+    const uintmax_t huge = 3ull << 30;
+    {
+        Characters = {};
+        HeadlessBackend backend;
+        TApplication app(backend);
+        Application = &app;
+        TMainForm* form = nullptr;
+        app.CreateForm(form);
+        MainForm = form;
+        HeadlessDriver user(*form);
+        user.Click(*form->MainButton1);
+        ASSERT_EQ(backend.boxes, std::vector<ShownBox>{FileOpenedBox});
+        backend.boxes.clear();
+
+        fs::resize_file("editme.dod", huge);  // sparse: no 3 GB written
+        const ShownBox tooLargeWrite{"EDITME.DOD is too large to be a savegame: 3221225472 bytes.",
+                                     "Error: Write File Open Failure", 0x10};
+        const ShownBox tooLargeRead{tooLargeWrite.text, "Error: Read File Open Failure", 0x10};
+        backend.answers.push_back(AnswerOk);
+        user.Click(*form->MainButton3);
+        EXPECT_EQ(backend.boxes, (std::vector<ShownBox>{ConfirmBox, tooLargeWrite, tooLargeRead}));
+        EXPECT_EQ(form->CurrentCharacter, 0) << "the window keeps what it had";
+        EXPECT_EQ(form->MainNPCComboBox->Items().size(), 36u);
+        MainForm = nullptr;
+        Application = nullptr;
+    }
+    EXPECT_EQ(fs::file_size("editme.dod"), huge);
+    std::ifstream in("editme.dod", std::ios::binary);
+    std::vector<uint8_t> head(normal.size());
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, normal) << "nothing written";
+    fs::current_path(previous);
+    fs::remove_all(dir);
+    Characters = {};
+}
+
+}  // namespace
