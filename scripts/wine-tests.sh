@@ -1,27 +1,25 @@
 #!/usr/bin/env bash
-# Runs a Windows test program under Wine on a virtual X display, quiet and
+# Runs a Windows program under Wine on a virtual X display, quiet and
 # unattended, in a fresh Wine prefix; ends Wine afterwards.
 # Usage: scripts/wine-tests.sh 32|64 PROGRAM.exe [ARGS...]
 set -euo pipefail
 bits=$1
-exe=$2
-shift 2
+shift
 prefix=$(mktemp -d /tmp/zarnok-wine.XXXXXX)
 export WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 if [ "$bits" = 32 ]; then
-  export WINEARCH=win32
-  wine=(wine)
+  export WINEARCH=win32 WINE=wine
 else
   # The 64-bit loader by name: Debian's wrapper would pick the 32-bit one.
-  export WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
-  wine=(/usr/lib/wine/wine64)
+  export WINELOADER=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64 WINE=/usr/lib/wine/wine64
 fi
 cleanup() {
   timeout 30 "${WINESERVER:-wineserver}" -k >/dev/null 2>&1 || true
   rm -rf "$prefix"
 }
 trap cleanup EXIT
-timeout 300 "${wine[@]}" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
-status=0
-timeout 1200 xvfb-run -a -s "-screen 0 1024x768x24" "${wine[@]}" "$exe" "$@" || status=$?
-exit $status
+# The prefix is made and the program run on one display: Wine's desktop
+# process, started with the prefix, serves every window after it.
+timeout 1500 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  "$WINE" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+  exec "$WINE" "$@"' _ "$@"

@@ -1,0 +1,215 @@
+// The editor's costs, each beside its floor: the least work the same file
+// access could cost, measured in the same run on the same file.
+#include "app/Main.h"
+#include "savegame/core/file_stream.h"
+#include "savegame/core/memory_file.h"
+#include "tools/savegen/savegen.h"
+#include "ui/headless/headless.h"
+#include "ui/qt/qt_backend.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A generated savegame in a folder of its own, as the editor's working file.
+class WorkingFile {
+public:
+    explicit WorkingFile(int64_t size) {
+        dir_ = fs::temp_directory_path() / ("zarnok-bench-" + std::to_string(::getpid()) + "-" + std::to_string(size));
+        fs::create_directories(dir_);
+        bytes_ = MakeSavegame({9, size, false});
+        Reset();
+    }
+    ~WorkingFile() { fs::remove_all(dir_); }
+    void Reset() const {
+        std::ofstream out(Path(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+    }
+    std::string Path() const { return (dir_ / SaveFileName).string(); }
+    int64_t Size() const { return static_cast<int64_t>(bytes_.size()); }
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    fs::path dir_;
+    std::vector<uint8_t> bytes_;
+};
+
+const WorkingFile& FileOf(int64_t size) {
+    static WorkingFile small(597768), large(8 * 1000 * 1000);
+    return size == 597768 ? small : large;
+}
+
+// The headless window, its file stream opening the working file by path.
+struct HeadlessEditor {
+    explicit HeadlessEditor(const std::string& path) : app(backend) {
+        Application = &app;
+        app.CreateForm(form);
+        MainForm = form;
+        form->OpenStream = [path](const std::string&, OpenMode mode) { return OpenFileStream(path, mode); };
+    }
+    ~HeadlessEditor() {
+        MainForm = nullptr;
+        Application = nullptr;
+    }
+    HeadlessBackend backend;
+    TApplication app;
+    TMainForm* form = nullptr;
+};
+
+// ---- Load ---------------------------------------------------------------------
+
+void BM_Load(benchmark::State& state) {
+    const WorkingFile& file = FileOf(state.range(0));
+    std::array<uint8_t, CharacterBlockSize> block{};
+    for (auto _ : state) {
+        auto stream = OpenFileStream(file.Path(), OpenMode::Read);
+        const int64_t size = stream->Size();
+        for (int i = 0; i < CharacterCount; ++i) {
+            stream->Seek(BlockPosition(size, i));
+            stream->Read(block.data(), block.size());
+            DecodeCharData(Characters[static_cast<size_t>(i)], block);
+        }
+        uint32_t party[2];
+        stream->Seek(GoldPosition(size));
+        stream->Read(&party[0], 4);
+        stream->Seek(FoodPosition(size));
+        stream->Read(&party[1], 4);
+        benchmark::DoNotOptimize(party);
+    }
+}
+
+// The floor: open, and one positioned read per block and party value.
+void BM_LoadFloor(benchmark::State& state) {
+    const WorkingFile& file = FileOf(state.range(0));
+    std::array<uint8_t, CharacterBlockSize> block{};
+    for (auto _ : state) {
+        const int fd = ::open(file.Path().c_str(), O_RDONLY);
+        const int64_t size = file.Size();
+        for (int i = 0; i < CharacterCount; ++i)
+            benchmark::DoNotOptimize(::pread(fd, block.data(), block.size(), BlockPosition(size, i)));
+        uint32_t party[2];
+        benchmark::DoNotOptimize(::pread(fd, &party[0], 4, GoldPosition(size)));
+        benchmark::DoNotOptimize(::pread(fd, &party[1], 4, FoodPosition(size)));
+        ::close(fd);
+    }
+}
+
+void BM_LoadCommand(benchmark::State& state) {
+    const WorkingFile& file = FileOf(state.range(0));
+    HeadlessEditor editor(file.Path());
+    for (auto _ : state) {
+        editor.backend.boxes.clear();
+        editor.form->MainButton1Click(editor.form->MainButton1);
+    }
+}
+
+// ---- Save ---------------------------------------------------------------------
+
+void BM_Save(benchmark::State& state) {
+    const WorkingFile& file = FileOf(state.range(0));
+    file.Reset();
+    HeadlessEditor editor(file.Path());
+    editor.form->MainButton1Click(nullptr);
+    for (auto _ : state) {
+        editor.backend.boxes.clear();
+        editor.backend.answers = {AnswerOk};
+        editor.form->MainButton3Click(editor.form->MainButton3);
+    }
+}
+
+// The floor: each character's written span and the two party values with
+// one positioned write each, one flush, and the floor of a load.
+void BM_SaveFloor(benchmark::State& state) {
+    const WorkingFile& file = FileOf(state.range(0));
+    file.Reset();
+    std::array<uint8_t, CharacterBlockSize> block{};
+    const int64_t size = file.Size();
+    const uint8_t* bytes = file.Bytes().data();
+    constexpr size_t span = 7002;  // a character's fields: from its name to its birth year
+    for (auto _ : state) {
+        const int fd = ::open(file.Path().c_str(), O_RDWR);
+        for (int i = 0; i < CharacterCount; ++i)
+            benchmark::DoNotOptimize(::pwrite(fd, bytes + BlockPosition(size, i), span, BlockPosition(size, i)));
+        uint32_t party[2] = {};
+        benchmark::DoNotOptimize(::pwrite(fd, bytes + GoldPosition(size), 4, GoldPosition(size)));
+        benchmark::DoNotOptimize(::pwrite(fd, bytes + FoodPosition(size), 4, FoodPosition(size)));
+        ::fsync(fd);
+        ::close(fd);
+        const int rd = ::open(file.Path().c_str(), O_RDONLY);
+        for (int i = 0; i < CharacterCount; ++i)
+            benchmark::DoNotOptimize(::pread(rd, block.data(), block.size(), BlockPosition(size, i)));
+        ::pread(rd, &party[0], 4, GoldPosition(size));
+        ::pread(rd, &party[1], 4, FoodPosition(size));
+        ::close(rd);
+    }
+}
+
+// ---- A change of character --------------------------------------------------------
+
+void BM_ChangeCharacterHeadless(benchmark::State& state) {
+    const WorkingFile& file = FileOf(597768);
+    HeadlessEditor editor(file.Path());
+    editor.form->MainButton1Click(nullptr);
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 1) % CharacterCount;
+        editor.form->MainNPCComboBox->UserSelect(i);
+    }
+}
+
+void BM_ChangeCharacterQt(benchmark::State& state) {
+    static int argc = 1;
+    static char name[] = "editor_bench";
+    static char* argv[] = {name, nullptr};
+    static QtBackend backend(argc, argv);
+    const WorkingFile& file = FileOf(597768);
+    {
+        TApplication app(backend);
+        Application = &app;
+        app.CreateForm(MainForm);
+        MainForm->OpenStream = [&](const std::string&, OpenMode mode) { return OpenFileStream(file.Path(), mode); };
+        backend.Show(*MainForm);
+        // The load's box would wait for a user: fill the window without it.
+        TMainForm& form = *MainForm;
+        form.MainNPCComboBox->Clear();
+        auto stream = OpenFileStream(file.Path(), OpenMode::Read);
+        std::array<uint8_t, CharacterBlockSize> block{};
+        for (int c = 0; c < CharacterCount; ++c) {
+            stream->Seek(BlockPosition(file.Size(), c));
+            stream->Read(block.data(), block.size());
+            DecodeCharData(Characters[static_cast<size_t>(c)], block);
+            form.MainNPCComboBox->AddItem(Characters[static_cast<size_t>(c)].Name);
+        }
+        form.MainNPCComboBox->SetItemIndex(0);
+        form.MainNPCComboBoxChange(nullptr);
+        int i = 0;
+        for (auto _ : state) {
+            i = (i + 1) % CharacterCount;
+            form.MainNPCComboBox->UserSelect(i);
+            QCoreApplication::processEvents();
+        }
+        MainForm = nullptr;
+        Application = nullptr;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Load)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadFloor)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadCommand)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Save)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveFloor)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangeCharacterHeadless)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangeCharacterQt)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

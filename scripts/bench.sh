@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and prints one table: each figure beside its floor,
+# measured in the same run, and the targets. Usage: scripts/bench.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/deps.sh cmake ninja-build g++ qt6-base-dev libbenchmark-dev strace python3 fonts-liberation2 file
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARNOK_BENCH=ON -DZARNOK_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" \
+  --target editor_bench editor_startup startup save-once make-savegame >/dev/null
+out=$(mktemp -d /tmp/zarnok-bench.XXXXXX)
+trap 'rm -rf "$out"' EXIT
+export QT_QPA_PLATFORM=offscreen
+
+echo "benchmarks (Google Benchmark)..." >&2
+build-bench/bench/editor_bench --benchmark_min_time=1 --benchmark_format=json --benchmark_out="$out/bench.json" \
+  --benchmark_out_format=json >/dev/null
+echo "start-up, 30 runs each..." >&2
+build-bench/bench/startup build-bench/bench/editor_startup 30 >"$out/startup.txt"
+
+echo "system calls of one save (strace -c)..." >&2
+mkdir -p "$out/save"
+(cd "$out/save" && "$root/build-bench/make-savegame" --seed 1 editme.dod >/dev/null &&
+  strace -f -c -o "$out/strace.txt" "$root/build-bench/bench/save-once" >/dev/null)
+
+exe=""
+[ -f build-win32/app/ZarnokEditor.exe ] && exe=build-win32/app/ZarnokEditor.exe
+python3 scripts/bench_table.py "$out/bench.json" "$out/startup.txt" "$out/strace.txt" "$exe"
