@@ -100,8 +100,8 @@ TEST_F(Win32Window, AFixedDialogFrameWithACloseBoxOnly) {
     EXPECT_FALSE(style & WS_THICKFRAME);
     RECT client;
     GetClientRect(main, &client);
-    EXPECT_EQ(client.right, 632);
-    EXPECT_EQ(client.bottom, 453);
+    EXPECT_EQ(client.right, h->Backend().Scaled(632));
+    EXPECT_EQ(client.bottom, h->Backend().Scaled(453));
     EXPECT_EQ(Text(main), form().Caption());
 }
 

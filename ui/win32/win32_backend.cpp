@@ -85,7 +85,8 @@ void Win32Peer::SizeLabel() {
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
-    MoveWindow(hwnd_, label.Left(), label.Top(), std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 13), TRUE);
+    MoveWindow(hwnd_, backend_.Scaled(label.Left()), backend_.Scaled(label.Top()), std::max<LONG>(size.cx, 1),
+               std::max<LONG>(size.cy, 13), TRUE);
 }
 
 void Win32Peer::LayOutRadios() {
@@ -94,8 +95,8 @@ void Win32Peer::LayOutRadios() {
     const int n = static_cast<int>(buttons.size());
     const int columns = std::max(1, group.Columns());
     const int rows = std::max(1, (n + columns - 1) / columns);
-    const int cellW = (group.Width() - 8) / columns;
-    const int cellH = (group.Height() - 4) / rows;
+    const int cellW = (backend_.Scaled(group.Width()) - 8) / columns;
+    const int cellH = (backend_.Scaled(group.Height()) - 4) / rows;
     for (int i = 0; i < n; ++i)
         MoveWindow(buttons[static_cast<size_t>(i)], 6 + (i / rows) * cellW, 2 + (i % rows) * cellH, cellW - 2, cellH, TRUE);
 }
@@ -109,25 +110,19 @@ void Win32Peer::Changed(TProperty what) {
 
     if ((all || what == TProperty::Bounds) && !sheet) {
         if (form) {
-            RECT r{0, 0, form->ClientWidth, form->ClientHeight};
+            RECT r{0, 0, backend_.Scaled(form->ClientWidth), backend_.Scaled(form->ClientHeight)};
             AdjustWindowRectEx(&r, GetWindowLongA(hwnd_, GWL_STYLE), FALSE, GetWindowLongA(hwnd_, GWL_EXSTYLE));
             SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
         } else if (dynamic_cast<TLabel*>(&control_)) {
             SizeLabel();
         } else {
-            int height = control_.Height();
+            int height = backend_.Scaled(control_.Height());
             // A drop-down list's window height is its open list's.
             if (auto* list = dynamic_cast<TComboBox*>(&control_)) height += list->ItemHeight * list->DropDownCount + 4;
-            MoveWindow(hwnd_, control_.Left(), control_.Top(), control_.Width(), height, TRUE);
+            MoveWindow(hwnd_, backend_.Scaled(control_.Left()), backend_.Scaled(control_.Top()),
+                       backend_.Scaled(control_.Width()), height, TRUE);
             if (dynamic_cast<TRadioGroup*>(&control_)) LayOutRadios();
-            if (auto* pages = dynamic_cast<TPageControl*>(&control_)) {
-                RECT display;
-                GetClientRect(hwnd_, &display);
-                TabCtrl_AdjustRect(hwnd_, FALSE, &display);
-                for (TTabSheet* page : pages->Pages())
-                    MoveWindow(backend_.WindowOf(*page), display.left, display.top, display.right - display.left,
-                               display.bottom - display.top, TRUE);
-            }
+            if (auto* pages = dynamic_cast<TPageControl*>(&control_)) backend_.SyncTabs(*pages);
         }
     }
     if (all || what == TProperty::Enabled) {
@@ -277,8 +272,16 @@ void Win32Backend::SyncTabs(TPageControl& pages) {
         SendMessageA(tabs, TCM_INSERTITEMA, shown.size(), reinterpret_cast<LPARAM>(&item));
         shown.push_back(sheet);
     }
-    for (TTabSheet* sheet : pages.Pages())
-        if (HWND page = WindowOf(*sheet)) ShowWindow(page, sheet == pages.ActivePage() ? SW_SHOWNA : SW_HIDE);
+    // The pages fill the display area below the tabs, which the tabs decide.
+    RECT display;
+    GetClientRect(tabs, &display);
+    TabCtrl_AdjustRect(tabs, FALSE, &display);
+    for (TTabSheet* sheet : pages.Pages()) {
+        HWND page = WindowOf(*sheet);
+        if (!page) continue;
+        MoveWindow(page, display.left, display.top, display.right - display.left, display.bottom - display.top, TRUE);
+        ShowWindow(page, sheet == pages.ActivePage() ? SW_SHOWNA : SW_HIDE);
+    }
     if (pages.ActivePage()) TabCtrl_SetCurSel(tabs, TabIndexOf(*pages.ActivePage()));
     syncing_ = wasSyncing;
 }
@@ -374,6 +377,15 @@ LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
 void Win32Backend::AttachForm(TForm& form) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     form_ = &form;
+    {
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, FontFor(form.Font()));
+        char face[LF_FACESIZE] = {};
+        GetTextFaceA(dc, sizeof face, face);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        scale_ = form.Font().Name == face ? 1.0 : 1.1;
+    }
     main_ = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kFormClass, form.Caption().c_str(),
                             WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                             form.ClientWidth, form.ClientHeight, nullptr, nullptr, instance, nullptr);

@@ -34,6 +34,12 @@ public:
     int TabIndexOf(const TTabSheet& page) const;
     HWND MainWindow() const { return main_; }
 
+    // Positions and sizes are designed for "MS Sans Serif"; where the system
+    // puts another face in its place (as Wine does), its wider text gets room
+    // by scaling the layout.
+    double Scale() const { return scale_; }
+    int Scaled(int v) const { return static_cast<int>(v * scale_ + (v < 0 ? -0.5 : 0.5)); }
+
     // Everything the form's window procedure does, for every window of ours.
     LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
 
@@ -51,4 +57,5 @@ private:
     std::map<const TPageControl*, std::vector<TTabSheet*>> shownTabs_;
     std::map<std::string, HFONT> fonts_;
     bool syncing_ = false;
+    double scale_ = 1.0;
 };
