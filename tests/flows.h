@@ -17,3 +17,5 @@ public:
 
 // Each test executable links one backend's harness. The window works on `file`.
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file);
+// The headless window, on `file`, or on the real file system when it is null.
+std::unique_ptr<FlowHarness> MakeHeadlessHarness(std::shared_ptr<MemoryFile> file);

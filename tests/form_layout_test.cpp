@@ -256,3 +256,32 @@ TEST_F(FormLayoutTest, TabOrderOfTheBasicPage) {
 }
 
 }  // namespace
+
+namespace {
+
+class ThrowingBackend final : public TBackend {
+public:
+    void AttachForm(TForm&) override {}
+    void Run(TForm&) override {
+        ran = true;
+        throw std::runtime_error("The event loop broke");
+    }
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+        boxes.push_back({text, caption, flags});
+        return AnswerOk;
+    }
+    bool ran = false;
+    std::vector<ShownBox> boxes;
+};
+
+TEST(ProgramEntry, RunsTheWindowAndReturnsZeroEvenWhenTheLoopThrows) {
+    Characters = {};
+    ThrowingBackend backend;
+    EXPECT_EQ(RunEditor(backend), 0);
+    EXPECT_TRUE(backend.ran);
+    EXPECT_EQ(backend.boxes, (std::vector<ShownBox>{{"The event loop broke", "Zarnok Editor", 0x10}}));
+    EXPECT_EQ(MainForm, nullptr);
+    EXPECT_EQ(Application, nullptr);
+}
+
+}  // namespace

@@ -1,7 +1,5 @@
 #include "tests/flows.h"
 
-std::unique_ptr<FlowHarness> MakeHeadlessHarness(std::shared_ptr<MemoryFile> file);
-
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
     return MakeHeadlessHarness(std::move(file));
 }

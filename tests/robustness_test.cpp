@@ -1,12 +1,10 @@
 // Failing disks and hostile files: never a crash, never a byte changed that
 // the editor does not own, always a box that says what happened.
-#include "tests/testing.h"
+#include "tests/flows.h"
 
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-#include <unistd.h>
 
 namespace {
 
@@ -272,51 +270,30 @@ TEST_F(HostileFiles, EveryClassCodeShowsATitle) {
 
 // A sparse file of 3 GB on the real file system, through the editor's own stream.
 TEST(HugeFile, OfTwoGibibytesOrMoreIsRefusedByLoadAndSave) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("zarnok-huge-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir);
+    WorkingFolder folder("huge");
     const auto normal = MakeSavegame({27, 0, false});
-    {
-        std::ofstream out("editme.dod", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(normal.data()), static_cast<std::streamsize>(normal.size()));
-    }
+    folder.Put(normal);
     const uintmax_t huge = 3ull << 30;
     {
-        Characters = {};
-        HeadlessBackend backend;
-        TApplication app(backend);
-        Application = &app;
-        TMainForm* form = nullptr;
-        app.CreateForm(form);
-        MainForm = form;
-        HeadlessDriver user(*form);
-        user.Click(*form->MainButton1);
-        ASSERT_EQ(backend.boxes, std::vector<ShownBox>{FileOpenedBox});
-        backend.boxes.clear();
+        auto h = MakeHeadlessHarness(nullptr);
+        h->User().Click(*h->Form().MainButton1);
+        ASSERT_EQ(h->TakeBoxes(), std::vector<ShownBox>{FileOpenedBox});
 
-        fs::resize_file("editme.dod", huge);  // sparse: no 3 GB written
+        std::filesystem::resize_file(SaveFileName, huge);  // sparse: no 3 GB written
         const ShownBox tooLargeWrite{"EDITME.DOD is too large to be a savegame: 3221225472 bytes.",
                                      "Error: Write File Open Failure", 0x10};
         const ShownBox tooLargeRead{tooLargeWrite.text, "Error: Read File Open Failure", 0x10};
-        backend.answers.push_back(AnswerOk);
-        user.Click(*form->MainButton3);
-        EXPECT_EQ(backend.boxes, (std::vector<ShownBox>{ConfirmBox, tooLargeWrite, tooLargeRead}));
-        EXPECT_EQ(form->CurrentCharacter, 0) << "the window keeps what it had";
-        EXPECT_EQ(form->MainNPCComboBox->Items().size(), 36u);
-        MainForm = nullptr;
-        Application = nullptr;
+        h->Answer(AnswerOk);
+        h->User().Click(*h->Form().MainButton3);
+        EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, tooLargeWrite, tooLargeRead}));
+        EXPECT_EQ(h->Form().CurrentCharacter, 0) << "the window keeps what it had";
+        EXPECT_EQ(h->Form().MainNPCComboBox->Items().size(), 36u);
     }
-    EXPECT_EQ(fs::file_size("editme.dod"), huge);
-    std::ifstream in("editme.dod", std::ios::binary);
+    EXPECT_EQ(std::filesystem::file_size(SaveFileName), huge);
+    std::ifstream in(SaveFileName, std::ios::binary);
     std::vector<uint8_t> head(normal.size());
     in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
     EXPECT_EQ(head, normal) << "nothing written";
-    fs::current_path(previous);
-    fs::remove_all(dir);
-    Characters = {};
 }
 
 }  // namespace

@@ -1,10 +1,6 @@
-#include "tests/testing.h"
+#include "tests/flows.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
 
 namespace {
 
@@ -253,43 +249,21 @@ TEST_F(SaveTest, ASaveIsAHandfulOfWritesInFieldOrder) {
 // The real file system, in a folder of its own, through the editor's default
 // stream.
 TEST(SaveOnDisk, LoadEditSaveInTheCurrentDirectory) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("zarnok-save-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir);
+    WorkingFolder folder("save");
     const std::vector<uint8_t> original = MakeSavegame({8, 600000, true});
+    folder.Put(original);
     {
-        std::ofstream out("editme.dod", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(original.data()), std::streamsize(original.size()));
+        auto h = MakeHeadlessHarness(nullptr);
+        h->User().Click(*h->Form().MainButton1);
+        h->User().TypeInto(*h->Form().GoldEdit, "42");
+        h->Answer(AnswerOk);
+        h->User().Click(*h->Form().MainButton3);
+        EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{FileOpenedBox, ConfirmBox, FileOpenedBox}));
     }
-    {
-        Characters = {};
-        HeadlessBackend backend;
-        TApplication app(backend);
-        Application = &app;
-        TMainForm* form = nullptr;
-        app.CreateForm(form);
-        MainForm = form;
-        HeadlessDriver user(*form);
-        user.Click(*form->MainButton1);
-        user.TypeInto(*form->GoldEdit, "42");
-        backend.answers.push_back(AnswerOk);
-        user.Click(*form->MainButton3);
-        EXPECT_EQ(backend.boxes, (std::vector<ShownBox>{FileOpenedBox, ConfirmBox, FileOpenedBox}));
-        MainForm = nullptr;
-        Application = nullptr;
-    }
-    std::ifstream in("editme.dod", std::ios::binary);
-    std::vector<uint8_t> saved((std::istreambuf_iterator<char>(in)), {});
     std::vector<uint8_t> expected = NormalisedSave(original);
     Put(expected, GoldPosition(600000), {42, 0, 0, 0});
-    EXPECT_EQ(FirstDifference(saved, expected), -1);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1) << "no file created";
-    fs::current_path(previous);
-    fs::remove_all(dir);
-    Characters = {};
+    EXPECT_EQ(FirstDifference(folder.Get(), expected), -1);
+    EXPECT_EQ(folder.Entries(), 1u) << "no file created";
 }
 
 }  // namespace

@@ -3,9 +3,41 @@
 #include "savegame/core/chardata.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 
 const ShownBox FileOpenedBox{"File opened", "Success", 0x40};
 const ShownBox ConfirmBox{"Are you sure you want to save to file?", "Confirmation", 0x21};
+
+WorkingFolder::WorkingFolder(const std::string& tag) {
+    namespace fs = std::filesystem;
+    previous_ = fs::current_path().string();
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    path_ = (fs::temp_directory_path() / ("zarnok-" + tag + "-" + std::to_string(stamp))).string();
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    fs::current_path(path_);
+}
+
+WorkingFolder::~WorkingFolder() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+}
+
+void WorkingFolder::Put(const std::vector<uint8_t>& bytes) const {
+    std::ofstream out(SaveFileName, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> WorkingFolder::Get() const {
+    std::ifstream in(SaveFileName, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t WorkingFolder::Entries() const {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
+}
 
 int64_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     const size_t n = std::min(a.size(), b.size());
@@ -69,15 +101,18 @@ namespace {
 class HeadlessHarness final : public FlowHarness {
 public:
     explicit HeadlessHarness(std::shared_ptr<MemoryFile> file) : app_(backend_) {
+        Characters = {};
         Application = &app_;
         app_.CreateForm(form_);
         MainForm = form_;
-        form_->OpenStream = MemoryFile::Opener(std::move(file));
+        // Without a file in memory, the real file system.
+        if (file) form_->OpenStream = MemoryFile::Opener(std::move(file));
         user_ = std::make_unique<HeadlessDriver>(*form_);
     }
     ~HeadlessHarness() override {
         MainForm = nullptr;
         Application = nullptr;
+        Characters = {};
     }
     TMainForm& Form() override { return *form_; }
     UserDriver& User() override { return *user_; }

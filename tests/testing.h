@@ -14,6 +14,21 @@
 #include <vector>
 
 
+// A folder of its own as the current directory, so that the editor's real
+// file stream finds editme.dod there; gone again afterwards.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& tag);
+    ~WorkingFolder();
+    void Put(const std::vector<uint8_t>& bytes) const;  // as editme.dod
+    std::vector<uint8_t> Get() const;
+    size_t Entries() const;  // files in the folder
+
+private:
+    std::string previous_;
+    std::string path_;
+};
+
 // Index of the first differing byte, or -1.
 int64_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 

@@ -137,7 +137,8 @@ Win32Harness::Win32Harness(std::shared_ptr<MemoryFile> file) {
     Application = app_.get();
     app_->CreateForm(form_);
     MainForm = form_;
-    form_->OpenStream = MemoryFile::Opener(std::move(file));
+    // Without a file in memory, the real file system.
+    if (file) form_->OpenStream = MemoryFile::Opener(std::move(file));
     user_ = std::make_unique<Win32Driver>(backend_, *form_);
     backend_.Show(*form_);
 }

@@ -134,3 +134,30 @@ TEST_F(Win32Window, AnExceptionInAHandlerIsShownAndTheWindowGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Windows file stream on a real file, through the real window.
+TEST(Win32OnDisk, LoadEditSaveInTheCurrentFolder) {
+    WorkingFolder folder("win32");
+    const std::vector<uint8_t> original = MakeSavegame({8, 600000, true});
+    folder.Put(original);
+    {
+        Characters = {};
+        Win32Harness h(nullptr);
+        h.User().Click(*h.Form().MainButton1);
+        h.User().TypeInto(*h.Form().GoldEdit, "42");
+        h.Answer(AnswerOk);
+        h.User().Click(*h.Form().MainButton3);
+        EXPECT_EQ(h.TakeBoxes(), (std::vector<ShownBox>{FileOpenedBox, ConfirmBox, FileOpenedBox}));
+    }
+    std::vector<uint8_t> expected = NormalisedSave(original);
+    const auto gold = static_cast<size_t>(GoldPosition(600000));
+    expected[gold] = 42;
+    expected[gold + 1] = expected[gold + 2] = expected[gold + 3] = 0;
+    EXPECT_EQ(FirstDifference(folder.Get(), expected), -1);
+    EXPECT_EQ(folder.Entries(), 1u) << "no file created";
+    Characters = {};
+}
+
+}  // namespace
