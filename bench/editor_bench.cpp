@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 #include <fcntl.h>
 #include <unistd.h>
 

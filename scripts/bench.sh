@@ -7,10 +7,11 @@ root=$PWD
 bash scripts/deps.sh cmake ninja-build g++ qt6-base-dev libbenchmark-dev strace python3 fonts-liberation2 file
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARNOK_BENCH=ON -DZARNOK_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" \
-  --target editor_bench editor_startup startup save-once make-savegame >/dev/null
+  --target editor_bench editor_startup startup save-once make-savegame | grep -v "^\[" || true
 out=$(mktemp -d /tmp/zarnok-bench.XXXXXX)
+chmod 700 "$out"
 trap 'rm -rf "$out"' EXIT
-export QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$out
 
 echo "benchmarks (Google Benchmark)..." >&2
 build-bench/bench/editor_bench --benchmark_min_time=1 --benchmark_format=json --benchmark_out="$out/bench.json" \

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 std::unique_ptr<TFileStream> TFileStream::Open(std::unique_ptr<RandomAccessFile> file, OpenMode mode,
                                                int64_t mergeGap) {
@@ -27,22 +28,27 @@ bool TFileStream::InsideFile(size_t count) const {
            static_cast<int64_t>(count) <= size_ - position_;
 }
 
+TFileStream::Page& TFileStream::PageAt(int64_t index) {
+    if (index == lastIndex_) return *lastPage_;
+    auto& page = pages_[index];
+    if (!page) page = std::make_unique<Page>();
+    lastIndex_ = index;
+    lastPage_ = page.get();
+    return *page;
+}
+
 bool TFileStream::Read(void* buffer, size_t count) {
     if (!InsideFile(count)) return false;
     if (count == 0) return true;
     if (!file_->ReadAt(position_, buffer, count)) return false;
     // What this stream has written but not yet flushed is what the file holds.
-    const int64_t begin = position_;
-    const int64_t end = position_ + static_cast<int64_t>(count);
-    auto it = pending_.upper_bound(begin);
-    if (it != pending_.begin()) --it;
     auto* out = static_cast<uint8_t*>(buffer);
-    for (; it != pending_.end() && it->first < end; ++it) {
-        const int64_t wBegin = it->first;
-        const int64_t wEnd = wBegin + static_cast<int64_t>(it->second.size());
-        const int64_t from = std::max(begin, wBegin);
-        const int64_t to = std::min(end, wEnd);
-        if (from < to) std::memcpy(out + (from - begin), it->second.data() + (from - wBegin), size_t(to - from));
+    const int64_t end = position_ + static_cast<int64_t>(count);
+    for (auto it = pages_.lower_bound(position_ / PageSize); it != pages_.end() && it->first * PageSize < end; ++it) {
+        const int64_t base = it->first * PageSize;
+        const int64_t from = std::max(position_, base), to = std::min(end, base + PageSize);
+        for (int64_t p = from; p < to; ++p)
+            if (it->second->Written(p - base)) out[p - position_] = it->second->bytes[size_t(p - base)];
     }
     position_ = end;
     return true;
@@ -50,60 +56,64 @@ bool TFileStream::Read(void* buffer, size_t count) {
 
 bool TFileStream::Write(const void* buffer, size_t count) {
     if (mode_ != OpenMode::ReadWrite || !InsideFile(count)) return false;
-    if (count == 0) return true;
-    int64_t begin = position_;
-    int64_t end = position_ + static_cast<int64_t>(count);
     const auto* in = static_cast<const uint8_t*>(buffer);
-
-    // Merge with every gathered write this one overlaps or touches.
-    auto first = pending_.upper_bound(begin);
-    if (first != pending_.begin()) {
-        auto prev = std::prev(first);
-        if (prev->first + static_cast<int64_t>(prev->second.size()) >= begin) first = prev;
-    }
-    auto last = first;
-    while (last != pending_.end() && last->first <= end) ++last;
-    if (first == last) {
-        pending_.emplace(begin, std::vector<uint8_t>(in, in + count));
-    } else {
-        const int64_t mBegin = std::min(begin, first->first);
-        auto back = std::prev(last);
-        const int64_t mEnd = std::max(end, back->first + static_cast<int64_t>(back->second.size()));
-        std::vector<uint8_t> merged(size_t(mEnd - mBegin));
-        for (auto it = first; it != last; ++it)
-            std::memcpy(merged.data() + (it->first - mBegin), it->second.data(), it->second.size());
-        std::memcpy(merged.data() + (begin - mBegin), in, count);
-        pending_.erase(first, last);
-        pending_.emplace(mBegin, std::move(merged));
+    const int64_t end = position_ + static_cast<int64_t>(count);
+    for (int64_t p = position_; p < end;) {
+        Page& page = PageAt(p / PageSize);
+        const int64_t offset = p % PageSize;
+        const int64_t n = std::min(end - p, PageSize - offset);
+        std::memcpy(page.bytes.data() + offset, in + (p - position_), size_t(n));
+        for (int64_t i = offset; i < offset + n; ++i) page.written[size_t(i) / 64] |= uint64_t{1} << (i % 64);
+        p += n;
     }
     position_ = end;
     return true;
 }
 
+std::vector<std::pair<int64_t, int64_t>> TFileStream::WrittenRanges() const {
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    for (const auto& [index, page] : pages_) {
+        const int64_t base = index * PageSize;
+        for (int64_t i = 0; i < PageSize;) {
+            const uint64_t word = page->written[size_t(i) / 64] >> (i % 64);
+            if (word == 0) {  // nothing written in the rest of this word
+                i = (i / 64 + 1) * 64;
+                continue;
+            }
+            if ((word & 1) == 0) {
+                ++i;
+                continue;
+            }
+            const int64_t start = i;
+            while (i < PageSize && page->Written(i)) ++i;
+            if (!ranges.empty() && ranges.back().second == base + start) ranges.back().second = base + i;
+            else ranges.emplace_back(base + start, base + i);
+        }
+    }
+    return ranges;
+}
+
 bool TFileStream::Flush() {
     if (mode_ != OpenMode::ReadWrite) return true;
-    auto pending = std::move(pending_);
-    pending_.clear();
+    const auto ranges = WrittenRanges();
+    const auto pages = std::move(pages_);
+    pages_.clear();
+    lastPage_ = nullptr;
+    lastIndex_ = -1;
+    auto byteAt = [&pages](int64_t p) { return pages.at(p / PageSize)->bytes[size_t(p % PageSize)]; };
     std::vector<uint8_t> span;
-    for (auto it = pending.begin(); it != pending.end();) {
-        // One run: gathered writes whose gaps are all small.
-        auto runEnd = std::next(it);
-        int64_t end = it->first + static_cast<int64_t>(it->second.size());
-        while (runEnd != pending.end() && runEnd->first - end <= mergeGap_) {
-            end = runEnd->first + static_cast<int64_t>(runEnd->second.size());
-            ++runEnd;
-        }
-        const int64_t begin = it->first;
-        if (std::next(it) == runEnd) {
-            if (!file_->WriteAt(begin, it->second.data(), it->second.size())) return false;
-        } else {
-            span.resize(size_t(end - begin));
-            if (!file_->ReadAt(begin, span.data(), span.size())) return false;
-            for (auto w = it; w != runEnd; ++w)
-                std::memcpy(span.data() + (w->first - begin), w->second.data(), w->second.size());
-            if (!file_->WriteAt(begin, span.data(), span.size())) return false;
-        }
-        it = runEnd;
+    for (size_t r = 0; r < ranges.size();) {
+        // One run: written ranges whose gaps are all small, carried in one
+        // write with the file's own bytes between them.
+        size_t last = r;
+        while (last + 1 < ranges.size() && ranges[last + 1].first - ranges[last].second <= mergeGap_) ++last;
+        const int64_t begin = ranges[r].first, end = ranges[last].second;
+        span.resize(size_t(end - begin));
+        if (last > r && !file_->ReadAt(begin, span.data(), span.size())) return false;
+        for (size_t k = r; k <= last; ++k)
+            for (int64_t p = ranges[k].first; p < ranges[k].second; ++p) span[size_t(p - begin)] = byteAt(p);
+        if (!file_->WriteAt(begin, span.data(), span.size())) return false;
+        r = last + 1;
     }
     return file_->Sync();
 }

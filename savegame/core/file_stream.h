@@ -6,7 +6,9 @@
 
 #include "savegame/core/stream.h"
 
+#include <array>
 #include <map>
+#include <memory>
 #include <vector>
 
 // The operating system's side: positioned reads and writes of a file that
@@ -47,11 +49,23 @@ private:
     TFileStream(std::unique_ptr<RandomAccessFile> file, OpenMode mode, int64_t size, int64_t mergeGap);
     bool InsideFile(size_t count) const;
 
+    // Gathered writes live in pages: the bytes written and which ones were.
+    static constexpr int64_t PageSize = 4096;
+    struct Page {
+        std::array<uint8_t, PageSize> bytes;
+        std::array<uint64_t, PageSize / 64> written{};
+        bool Written(int64_t i) const { return (written[size_t(i) / 64] >> (i % 64)) & 1; }
+    };
+    Page& PageAt(int64_t index);
+    // The written ranges, in order, adjacent ones joined.
+    std::vector<std::pair<int64_t, int64_t>> WrittenRanges() const;
+
     std::unique_ptr<RandomAccessFile> file_;
     OpenMode mode_;
     int64_t size_;
     int64_t mergeGap_;
     int64_t position_ = 0;
-    // Gathered writes by position: no two overlap or touch.
-    std::map<int64_t, std::vector<uint8_t>> pending_;
+    std::map<int64_t, std::unique_ptr<Page>> pages_;
+    Page* lastPage_ = nullptr;  // most writes land where the last one did
+    int64_t lastIndex_ = -1;
 };

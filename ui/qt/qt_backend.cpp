@@ -148,16 +148,17 @@ private:
 };
 
 void QtPeer::ApplyFont() {
+    // A control without a font of its own takes its parent's, and so does its
+    // widget in Qt: only own fonts are set, which keeps the window light.
+    if (control_.ParentFont() && control_.Parent()) return;
     const TFont& f = control_.Font();
     widget_->setFont(FontOf(f));
+    if (f.Color == TColor::clWindowText) return;
     QPalette palette = widget_->palette();
     palette.setColor(QPalette::WindowText, ColorOf(f.Color));
     palette.setColor(QPalette::ButtonText, ColorOf(f.Color));
     palette.setColor(QPalette::Text, ColorOf(f.Color));
     widget_->setPalette(palette);
-    if (auto* radio = dynamic_cast<RadioGroupWidget*>(widget_.data()))
-        for (QRadioButton* b : radio->buttons) b->setFont(widget_->font());
-    if (auto* label = qobject_cast<QLabel*>(widget_)) label->adjustSize();
 }
 
 void QtPeer::LayOutRadioButtons() {
@@ -180,8 +181,10 @@ void QtPeer::SyncTabs() {
     syncing = true;
     const auto sheets = pages.Pages();
     for (int i = 0; i < static_cast<int>(sheets.size()); ++i) {
-        tabs->setTabText(i, FromAnsi(sheets[static_cast<size_t>(i)]->Caption()));
-        tabs->setTabVisible(i, sheets[static_cast<size_t>(i)]->TabVisible());
+        const TTabSheet& sheet = *sheets[static_cast<size_t>(i)];
+        if (sheet.TabVisible()) backend_.Realize(sheet);
+        tabs->setTabText(i, FromAnsi(sheet.Caption()));
+        tabs->setTabVisible(i, sheet.TabVisible());
     }
     if (pages.ActivePage()) tabs->setCurrentWidget(backend_.WidgetOf(*pages.ActivePage()));
     syncing = false;
@@ -198,7 +201,6 @@ void QtPeer::Changed(TProperty what) {
         const int left = backend_.Scaled(control_.Left()), top = backend_.Scaled(control_.Top());
         if (dynamic_cast<TLabel*>(&control_)) {
             widget_->move(left, top);
-            widget_->adjustSize();
         } else {
             widget_->setGeometry(left, top, backend_.Scaled(control_.Width()), backend_.Scaled(control_.Height()));
         }
@@ -210,10 +212,7 @@ void QtPeer::Changed(TProperty what) {
 
     if (all || what == TProperty::Text) {
         if (auto* f = dynamic_cast<TForm*>(&control_)) widget_->setWindowTitle(FromAnsi(f->Caption()));
-        if (auto* l = dynamic_cast<TLabel*>(&control_)) {
-            static_cast<QLabel*>(widget_.data())->setText(FromAnsi(l->Caption()));
-            widget_->adjustSize();
-        }
+        if (auto* l = dynamic_cast<TLabel*>(&control_)) static_cast<QLabel*>(widget_.data())->setText(FromAnsi(l->Caption()));
         if (auto* e = dynamic_cast<TEdit*>(&control_)) {
             auto* line = static_cast<QLineEdit*>(widget_.data());
             const QString text = FromAnsi(e->Text());
@@ -245,7 +244,6 @@ void QtPeer::Changed(TProperty what) {
                 int id = 0;
                 for (const auto& item : group->Items()) {
                     auto* b = new QRadioButton(FromAnsi(item), radio);
-                    b->setFont(radio->font());
                     radio->Group()->addButton(b, id++);
                     radio->buttons.push_back(b);
                     backend_.Register(b, &control_);
@@ -265,6 +263,9 @@ void QtPeer::Changed(TProperty what) {
         if (auto* box = dynamic_cast<TCheckBox*>(&control_)) static_cast<QCheckBox*>(widget_.data())->setChecked(box->Checked());
     if (all || what == TProperty::TabVisible || what == TProperty::ActivePage)
         if (dynamic_cast<TPageControl*>(&control_)) SyncTabs();
+    // A label sizes itself to its text in its font.
+    if ((all || what == TProperty::Text || what == TProperty::Font) && dynamic_cast<TLabel*>(&control_))
+        widget_->adjustSize();
 }
 
 // ---- The backend --------------------------------------------------------------------
@@ -300,6 +301,83 @@ void QtBackend::FocusChanged(QWidget* now) {
     if (TForm* form = control->Form()) form->UserFocus(control);
 }
 
+QWidget* QtBackend::MakeWidget(TControl* c, QWidget* window) {
+    QWidget* parent = c->Parent() ? WidgetOf(*c->Parent()) : window;
+    QWidget* w = nullptr;
+    if (auto* pages = dynamic_cast<TPageControl*>(c)) {
+        auto* tabs = new QTabWidget(parent);
+        w = tabs;
+        QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this, pages, tabs](int index) {
+            auto* peer = static_cast<QtPeer*>(pages->Peer());
+            if (!peer || peer->syncing) return;
+            TTabSheet* sheet = dynamic_cast<TTabSheet*>(ControlOf(tabs->widget(index)));
+            try {
+                pages->UserSelectPage(sheet);
+            } catch (const EUserActionRefused&) {
+                peer->Changed(TProperty::ActivePage);
+            }
+        });
+    } else if (auto* sheet = dynamic_cast<TTabSheet*>(c)) {
+        w = new QWidget();
+        w->setAutoFillBackground(false);
+        static_cast<QTabWidget*>(parent)->addTab(w, FromAnsi(sheet->Caption()));
+    } else if (dynamic_cast<TGroupBox*>(c)) {
+        w = new QGroupBox(parent);
+    } else if (dynamic_cast<TLabel*>(c)) {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        w = label;
+    } else if (auto* edit = dynamic_cast<TEdit*>(c)) {
+        auto* line = new QLineEdit(parent);
+        line->setValidator(new LimitValidator(*edit, line));
+        QObject::connect(line, &QLineEdit::textEdited, line, [edit, line](const QString& text) {
+            if (!edit->UserTextChanged(ToAnsi(text))) {
+                const QSignalBlocker block(line);
+                line->setText(FromAnsi(edit->Text()));
+            }
+        });
+        w = line;
+    } else if (auto* button = dynamic_cast<TButton*>(c)) {
+        auto* push = new QPushButton(parent);
+        push->setAutoDefault(false);
+        QObject::connect(push, &QPushButton::clicked, push, [button] { button->UserClick(); });
+        w = push;
+    } else if (auto* list = dynamic_cast<TComboBox*>(c)) {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(false);
+        QObject::connect(combo, &QComboBox::activated, combo, [list](int index) {
+            try {
+                list->UserSelect(index);
+            } catch (const EUserActionRefused&) {
+            }
+        });
+        w = combo;
+    } else if (auto* group = dynamic_cast<TRadioGroup*>(c)) {
+        auto* radio = new RadioGroupWidget(parent);
+        QObject::connect(radio->Group(), &QButtonGroup::idClicked, radio, [group](int id) {
+            try {
+                group->UserSelect(id);
+            } catch (const EUserActionRefused&) {
+            }
+        });
+        w = radio;
+    } else if (auto* check = dynamic_cast<TCheckBox*>(c)) {
+        auto* box = new QCheckBox(parent);
+        QObject::connect(box, &QCheckBox::clicked, box, [check](bool on) {
+            try {
+                check->UserSetChecked(on);
+            } catch (const EUserActionRefused&) {
+            }
+        });
+        w = box;
+    }
+    if (!w) return nullptr;
+    w->setObjectName(QString::fromStdString(c->Name));
+    widgets_.insert(c, w);
+    Register(w, c);
+    return w;
+}
+
 void QtBackend::AttachForm(TForm& form) {
     auto* window = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -312,88 +390,34 @@ void QtBackend::AttachForm(TForm& form) {
     window->setPalette(palette);
     widgets_.insert(&form, window);
     Register(window, &form);
-
-    std::vector<std::pair<TControl*, QWidget*>> made;
-    for (const auto& owned : form.Components()) {
-        TControl* c = owned.get();
-        QWidget* parent = c->Parent() ? WidgetOf(*c->Parent()) : window;
-        QWidget* w = nullptr;
-        if (auto* pages = dynamic_cast<TPageControl*>(c)) {
-            auto* tabs = new QTabWidget(parent);
-            w = tabs;
-            QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this, pages, tabs](int index) {
-                auto* peer = static_cast<QtPeer*>(pages->Peer());
-                if (!peer || peer->syncing) return;
-                TTabSheet* sheet = dynamic_cast<TTabSheet*>(ControlOf(tabs->widget(index)));
-                try {
-                    pages->UserSelectPage(sheet);
-                } catch (const EUserActionRefused&) {
-                    peer->Changed(TProperty::ActivePage);
-                }
-            });
-        } else if (auto* sheet = dynamic_cast<TTabSheet*>(c)) {
-            w = new QWidget();
-            w->setAutoFillBackground(false);
-            static_cast<QTabWidget*>(parent)->addTab(w, FromAnsi(sheet->Caption()));
-        } else if (dynamic_cast<TGroupBox*>(c)) {
-            w = new QGroupBox(parent);
-        } else if (dynamic_cast<TLabel*>(c)) {
-            auto* label = new QLabel(parent);
-            label->setTextFormat(Qt::PlainText);
-            w = label;
-        } else if (auto* edit = dynamic_cast<TEdit*>(c)) {
-            auto* line = new QLineEdit(parent);
-            line->setValidator(new LimitValidator(*edit, line));
-            QObject::connect(line, &QLineEdit::textEdited, line, [edit, line](const QString& text) {
-                if (!edit->UserTextChanged(ToAnsi(text))) {
-                    const QSignalBlocker block(line);
-                    line->setText(FromAnsi(edit->Text()));
-                }
-            });
-            w = line;
-        } else if (auto* button = dynamic_cast<TButton*>(c)) {
-            auto* push = new QPushButton(parent);
-            push->setAutoDefault(false);
-            QObject::connect(push, &QPushButton::clicked, push, [button] { button->UserClick(); });
-            w = push;
-        } else if (auto* list = dynamic_cast<TComboBox*>(c)) {
-            auto* combo = new QComboBox(parent);
-            combo->setEditable(false);
-            QObject::connect(combo, &QComboBox::activated, combo, [list](int index) {
-                try {
-                    list->UserSelect(index);
-                } catch (const EUserActionRefused&) {
-                }
-            });
-            w = combo;
-        } else if (auto* group = dynamic_cast<TRadioGroup*>(c)) {
-            auto* radio = new RadioGroupWidget(parent);
-            QObject::connect(radio->Group(), &QButtonGroup::idClicked, radio, [group](int id) {
-                try {
-                    group->UserSelect(id);
-                } catch (const EUserActionRefused&) {
-                }
-            });
-            w = radio;
-        } else if (auto* check = dynamic_cast<TCheckBox*>(c)) {
-            auto* box = new QCheckBox(parent);
-            QObject::connect(box, &QCheckBox::clicked, box, [check](bool on) {
-                try {
-                    check->UserSetChecked(on);
-                } catch (const EUserActionRefused&) {
-                }
-            });
-            w = box;
-        }
-        if (!w) continue;
-        w->setObjectName(QString::fromStdString(c->Name));
-        widgets_.insert(c, w);
-        Register(w, c);
-        made.emplace_back(c, w);
-    }
-    for (auto& [control, widget] : made) control->AttachPeer(std::make_unique<QtPeer>(*this, *control, widget, false));
     form.AttachPeer(std::make_unique<QtPeer>(*this, form, window, true));
 
+    std::vector<TControl*> made;
+    for (const auto& owned : form.Components()) {
+        TControl* c = owned.get();
+        if (TTabSheet* sheet = c->Sheet(); sheet && !sheet->TabVisible()) {
+            deferred_.push_back(c);
+            continue;
+        }
+        if (MakeWidget(c, window)) made.push_back(c);
+    }
+    for (TControl* c : made) c->AttachPeer(std::make_unique<QtPeer>(*this, *c, WidgetOf(*c), false));
+    ChainTabOrder(form);
+}
+
+void QtBackend::Realize(const TTabSheet& sheet) {
+    std::vector<TControl*> made;
+    std::erase_if(deferred_, [&](TControl* c) {
+        if (c->Sheet() != &sheet) return false;
+        if (MakeWidget(c, nullptr)) made.push_back(c);
+        return true;
+    });
+    if (made.empty()) return;
+    for (TControl* c : made) c->AttachPeer(std::make_unique<QtPeer>(*this, *c, WidgetOf(*c), false));
+    if (TForm* form = made.front()->Form()) ChainTabOrder(*form);
+}
+
+void QtBackend::ChainTabOrder(TForm& form) {
     // Tab walks the controls in the form's tab order.
     QWidget* previous = nullptr;
     for (TControl* c : form.TabSequence(true)) {

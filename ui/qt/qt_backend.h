@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QApplication;
 class QWidget;
@@ -38,14 +39,21 @@ public:
     double Scale() const { return scale_; }
     int Scaled(int v) const { return static_cast<int>(v * scale_ + (v < 0 ? -0.5 : 0.5)); }
 
+    // Native widgets for the controls of a page, made when its tab is first
+    // shown: pages no one can reach yet cost nothing at start-up.
+    void Realize(const TTabSheet& sheet);
+
 private:
     friend class QtPeer;
+    QWidget* MakeWidget(TControl* control, QWidget* window);
+    void ChainTabOrder(TForm& form);
     void Register(QWidget* widget, TControl* control) { controls_.insert(widget, control); }
     void Forget(QWidget* widget) { controls_.remove(widget); }
     void FocusChanged(QWidget* now);
 
     std::unique_ptr<QApplication> app_;
     double scale_ = 1.0;
+    std::vector<TControl*> deferred_;
     QHash<const QWidget*, TControl*> controls_;
     QHash<const TControl*, QWidget*> widgets_;
 };
