@@ -40,7 +40,8 @@ TEST_F(Flows, LoadEditEverythingAndSave) {
     Page(form().BasicTabSheet);
     user().TypeInto(*form().BasicNameEdit, "Quill");
     user().TypeInto(*form().MightEdit, "321");
-    user().Tab();  // on to IntellectEdit
+    user().Tab();
+    EXPECT_EQ(form().ActiveControl(), form().IntellectEdit) << "Tab follows the tab order";
     user().TypeInto(*form().LuckEdit, "-1");
     user().Choose(*form().VoiceRadioGroup, 12);
     put(Block(3), {'Q', 'u', 'i', 'l', 'l'});
@@ -70,6 +71,7 @@ TEST_F(Flows, LoadEditEverythingAndSave) {
     Page(form().MainTabSheet);
     user().TypeInto(*form().GoldEdit, "1000");
     user().Tab();
+    EXPECT_EQ(form().ActiveControl(), form().FoodEdit);
     const int64_t gold = GoldPosition(static_cast<int64_t>(original.size()));
     put(gold, {0xE8, 0x03, 0, 0});
 
