@@ -3,6 +3,14 @@
 # 32-bit Windows program), 1 when it does not. Tries a 84-byte program that
 # only exits.
 set -u
+# An emulator registered for 32-bit x86 programs runs the probe but not
+# Wine: that is no native support.
+for handler in /proc/sys/fs/binfmt_misc/*; do
+  [ -f "$handler" ] || continue
+  if grep -q '^enabled' "$handler" 2>/dev/null && grep -q 'magic 7f454c4601010100000000000000000002000300' "$handler"; then
+    exit 1
+  fi
+done
 probe=$(mktemp /tmp/i386-probe.XXXXXX)
 trap 'rm -f "$probe"' EXIT
 python3 - "$probe" <<'PY'
