@@ -206,20 +206,7 @@ TEST_F(EditingTest, SkillChangesAreStoredWhenFocusGoesToAnotherPage) {
 }
 
 TEST_F(EditingTest, TypingStopsAtEachEditsLimit) {
-    const struct {
-        TEdit* TMainForm::*edit;
-        TTabSheet* TMainForm::*page;
-        size_t limit;
-    } cases[] = {
-        {&TMainForm::BasicNameEdit, &TMainForm::BasicTabSheet, 31}, {&TMainForm::BirthEdit, &TMainForm::BasicTabSheet, 4},
-        {&TMainForm::AgeEdit, &TMainForm::BasicTabSheet, 5},        {&TMainForm::MightEdit, &TMainForm::BasicTabSheet, 5},
-        {&TMainForm::IntellectEdit, &TMainForm::BasicTabSheet, 5},  {&TMainForm::PersonalityEdit, &TMainForm::BasicTabSheet, 5},
-        {&TMainForm::EnduranceEdit, &TMainForm::BasicTabSheet, 5},  {&TMainForm::AccuracyEdit, &TMainForm::BasicTabSheet, 5},
-        {&TMainForm::SpeedEdit, &TMainForm::BasicTabSheet, 5},      {&TMainForm::LuckEdit, &TMainForm::BasicTabSheet, 5},
-        {&TMainForm::SkillPointEdit, &TMainForm::SkillTabSheet, 10}, {&TMainForm::SkillEdit, &TMainForm::SkillTabSheet, 2},
-        {&TMainForm::GoldEdit, &TMainForm::MainTabSheet, 10},       {&TMainForm::FoodEdit, &TMainForm::MainTabSheet, 10},
-    };
-    for (const auto& c : cases) {
+    for (const EditLimit& c : EditLimits) {
         TEdit& edit = *(form->*c.edit);
         SCOPED_TRACE(edit.Name);
         user->ShowPage(*form->PageControl1, *(form->*c.page));

@@ -10,6 +10,16 @@
 const ShownBox FileOpenedBox{"File opened", "Success", 0x40};
 const ShownBox ConfirmBox{"Are you sure you want to save to file?", "Confirmation", 0x21};
 
+const std::vector<EditLimit> EditLimits = {
+    {&TMainForm::BasicNameEdit, &TMainForm::BasicTabSheet, 31}, {&TMainForm::BirthEdit, &TMainForm::BasicTabSheet, 4},
+    {&TMainForm::AgeEdit, &TMainForm::BasicTabSheet, 5},        {&TMainForm::MightEdit, &TMainForm::BasicTabSheet, 5},
+    {&TMainForm::IntellectEdit, &TMainForm::BasicTabSheet, 5},  {&TMainForm::PersonalityEdit, &TMainForm::BasicTabSheet, 5},
+    {&TMainForm::EnduranceEdit, &TMainForm::BasicTabSheet, 5},  {&TMainForm::AccuracyEdit, &TMainForm::BasicTabSheet, 5},
+    {&TMainForm::SpeedEdit, &TMainForm::BasicTabSheet, 5},      {&TMainForm::LuckEdit, &TMainForm::BasicTabSheet, 5},
+    {&TMainForm::SkillPointEdit, &TMainForm::SkillTabSheet, 10}, {&TMainForm::SkillEdit, &TMainForm::SkillTabSheet, 2},
+    {&TMainForm::GoldEdit, &TMainForm::MainTabSheet, 10},       {&TMainForm::FoodEdit, &TMainForm::MainTabSheet, 10},
+};
+
 WorkingFolder::WorkingFolder(const std::string& tag) {
     namespace fs = std::filesystem;
     previous_ = fs::current_path().string();

@@ -55,5 +55,14 @@ protected:
     std::shared_ptr<MemoryFile> file = std::make_shared<MemoryFile>();
 };
 
+// Every edit of the window with the page it lies on and its typing limit,
+// written out apart from the form description.
+struct EditLimit {
+    TEdit* TMainForm::*edit;
+    TTabSheet* TMainForm::*page;
+    size_t limit;
+};
+extern const std::vector<EditLimit> EditLimits;
+
 extern const ShownBox FileOpenedBox;
 extern const ShownBox ConfirmBox;

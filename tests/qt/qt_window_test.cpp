@@ -38,23 +38,13 @@ protected:
 
 TEST_F(QtWindow, TypingStopsAtEachLimitWhileTextFromCodeShowsWhole) {
     Load();
-    const struct {
-        TEdit* TMainForm::*edit;
-        TTabSheet* TMainForm::*page;
-        int limit;
-    } cases[] = {
-        {&TMainForm::BasicNameEdit, &TMainForm::BasicTabSheet, 31}, {&TMainForm::BirthEdit, &TMainForm::BasicTabSheet, 4},
-        {&TMainForm::AgeEdit, &TMainForm::BasicTabSheet, 5},        {&TMainForm::MightEdit, &TMainForm::BasicTabSheet, 5},
-        {&TMainForm::LuckEdit, &TMainForm::BasicTabSheet, 5},       {&TMainForm::SkillPointEdit, &TMainForm::SkillTabSheet, 10},
-        {&TMainForm::SkillEdit, &TMainForm::SkillTabSheet, 2},      {&TMainForm::GoldEdit, &TMainForm::MainTabSheet, 10},
-    };
-    for (const auto& c : cases) {
+    for (const EditLimit& c : EditLimits) {
         TEdit& edit = *(form().*c.edit);
         SCOPED_TRACE(edit.Name);
         h->User().ShowPage(*form().PageControl1, *(form().*c.page));
         h->User().TypeInto(edit, std::string(static_cast<size_t>(c.limit) + 3, '4'));
         auto* line = static_cast<QLineEdit*>(W(&edit));
-        EXPECT_EQ(line->text().size(), c.limit);
+        EXPECT_EQ(static_cast<size_t>(line->text().size()), c.limit);
         EXPECT_EQ(edit.Text(), std::string(static_cast<size_t>(c.limit), '4'));
         edit.SetText("4294967295123456789012345678901234");
         EXPECT_EQ(line->text(), QStringLiteral("4294967295123456789012345678901234"));

@@ -36,17 +36,7 @@ protected:
 
 TEST_F(Win32Window, TypingStopsAtEachLimitWhileTextFromCodeShowsWhole) {
     Load();
-    const struct {
-        TEdit* TMainForm::*edit;
-        TTabSheet* TMainForm::*page;
-        size_t limit;
-    } cases[] = {
-        {&TMainForm::BasicNameEdit, &TMainForm::BasicTabSheet, 31}, {&TMainForm::BirthEdit, &TMainForm::BasicTabSheet, 4},
-        {&TMainForm::AgeEdit, &TMainForm::BasicTabSheet, 5},        {&TMainForm::MightEdit, &TMainForm::BasicTabSheet, 5},
-        {&TMainForm::SkillPointEdit, &TMainForm::SkillTabSheet, 10}, {&TMainForm::SkillEdit, &TMainForm::SkillTabSheet, 2},
-        {&TMainForm::GoldEdit, &TMainForm::MainTabSheet, 10},
-    };
-    for (const auto& c : cases) {
+    for (const EditLimit& c : EditLimits) {
         TEdit& edit = *(form().*c.edit);
         SCOPED_TRACE(edit.Name);
         h->User().ShowPage(*form().PageControl1, *(form().*c.page));
