@@ -78,13 +78,12 @@ private:
 
 void Win32Peer::SizeLabel() {
     auto& label = static_cast<TLabel&>(control_);
-    HDC dc = GetDC(hwnd_);
+    HDC dc = backend_.MeasuringDC();
     HGDIOBJ old = SelectObject(dc, backend_.FontFor(label.Font()));
     SIZE size{0, 13};
     const std::string& text = label.Caption();
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
     SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
     MoveWindow(hwnd_, backend_.Scaled(label.Left()), backend_.Scaled(label.Top()), std::max<LONG>(size.cx, 1),
                std::max<LONG>(size.cy, 13), TRUE);
 }
@@ -107,6 +106,7 @@ void Win32Peer::Changed(TProperty what) {
     backend_.syncing_ = true;
     auto* form = dynamic_cast<TForm*>(&control_);
     auto* sheet = dynamic_cast<TTabSheet*>(&control_);
+    bool sizeLabel = false;  // once, after bounds, font and caption are all set
 
     if ((all || what == TProperty::Bounds) && !sheet) {
         if (form) {
@@ -114,7 +114,7 @@ void Win32Peer::Changed(TProperty what) {
             AdjustWindowRectEx(&r, GetWindowLongA(hwnd_, GWL_STYLE), FALSE, GetWindowLongA(hwnd_, GWL_EXSTYLE));
             SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
         } else if (dynamic_cast<TLabel*>(&control_)) {
-            SizeLabel();
+            sizeLabel = true;
         } else {
             int height = backend_.Scaled(control_.Height());
             // A drop-down list's window height is its open list's.
@@ -137,13 +137,13 @@ void Win32Peer::Changed(TProperty what) {
         SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         if (auto* group = dynamic_cast<TRadioGroup*>(&control_))
             for (HWND b : backend_.RadioButtons(*group)) SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-        if (dynamic_cast<TLabel*>(&control_)) SizeLabel();
+        if (dynamic_cast<TLabel*>(&control_)) sizeLabel = true;
     }
     if (all || what == TProperty::Text) {
         if (form) SetWindowTextA(hwnd_, form->Caption().c_str());
         if (auto* label = dynamic_cast<TLabel*>(&control_)) {
             SetWindowTextA(hwnd_, label->Caption().c_str());
-            SizeLabel();
+            sizeLabel = true;
         }
         if (auto* edit = dynamic_cast<TEdit*>(&control_)) {
             if (WindowText(hwnd_) != edit->Text()) SetWindowTextA(hwnd_, edit->Text().c_str());
@@ -189,6 +189,7 @@ void Win32Peer::Changed(TProperty what) {
             SendMessageA(hwnd_, BM_SETCHECK, box->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
     if (all || what == TProperty::TabVisible || what == TProperty::ActivePage)
         if (auto* pages = dynamic_cast<TPageControl*>(&control_)) backend_.SyncTabs(*pages);
+    if (sizeLabel) SizeLabel();
     backend_.syncing_ = wasSyncing;
 }
 
@@ -216,6 +217,7 @@ Win32Backend::Win32Backend() {
 }
 
 Win32Backend::~Win32Backend() {
+    if (measuring_) DeleteDC(measuring_);
     for (auto& [key, font] : fonts_) DeleteObject(font);
     if (g_backend == this) g_backend = nullptr;
 }
@@ -229,6 +231,11 @@ HFONT Win32Backend::FontFor(const TFont& f) {
                              f.Name.c_str());
     fonts_[key] = font;
     return font;
+}
+
+HDC Win32Backend::MeasuringDC() {
+    if (!measuring_) measuring_ = CreateCompatibleDC(nullptr);
+    return measuring_;
 }
 
 HWND Win32Backend::WindowOf(const TControl& control) const {
@@ -259,6 +266,8 @@ void Win32Backend::SyncTabs(TPageControl& pages) {
     if (!tabs) return;
     const bool wasSyncing = syncing_;
     syncing_ = true;
+    for (TTabSheet* sheet : pages.Pages())
+        if (sheet->TabVisible()) Realize(*sheet);
     // Hidden tabs are taken out of the control and put back in their place.
     auto& shown = shownTabs_[&pages];
     shown.clear();
@@ -378,12 +387,11 @@ void Win32Backend::AttachForm(TForm& form) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     form_ = &form;
     {
-        HDC dc = GetDC(nullptr);
+        HDC dc = MeasuringDC();
         HGDIOBJ old = SelectObject(dc, FontFor(form.Font()));
         char face[LF_FACESIZE] = {};
         GetTextFaceA(dc, sizeof face, face);
         SelectObject(dc, old);
-        ReleaseDC(nullptr, dc);
         scale_ = form.Font().Name == face ? 1.0 : 1.1;
     }
     main_ = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kFormClass, form.Caption().c_str(),
@@ -393,10 +401,34 @@ void Win32Backend::AttachForm(TForm& form) {
     windows_[&form] = main_;
     controls_[main_] = &form;
 
-    int id = 100;
-    std::vector<TControl*> made;
+    // The controls of pages whose tab is hidden (the character pages, until a
+    // savegame is loaded) get their windows when the tab is first shown:
+    // nearly every window of the form lies on them, and each costs start-up
+    // time, most of all under Wine.
+    std::vector<TControl*> now;
     for (const auto& owned : form.Components()) {
         TControl* c = owned.get();
+        if (TTabSheet* sheet = c->Sheet(); sheet && !sheet->TabVisible()) deferred_.push_back(c);
+        else now.push_back(c);
+    }
+    MakeWindows(now);
+    form.AttachPeer(std::make_unique<Win32Peer>(*this, form, main_));
+}
+
+void Win32Backend::Realize(const TTabSheet& sheet) {
+    std::vector<TControl*> now;
+    std::erase_if(deferred_, [&](TControl* c) {
+        if (c->Sheet() != &sheet) return false;
+        now.push_back(c);
+        return true;
+    });
+    if (!now.empty()) MakeWindows(now);
+}
+
+void Win32Backend::MakeWindows(const std::vector<TControl*>& controls) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    std::vector<TControl*> made;
+    for (TControl* c : controls) {
         HWND parent = c->Parent() ? WindowOf(*c->Parent()) : main_;
         const char* cls = nullptr;
         DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
@@ -416,11 +448,10 @@ void Win32Backend::AttachForm(TForm& form) {
         } else if (dynamic_cast<TLabel*>(c)) {
             cls = "STATIC";
             style |= SS_LEFT | SS_NOPREFIX;
-        } else if (auto* edit = dynamic_cast<TEdit*>(c)) {
+        } else if (dynamic_cast<TEdit*>(c)) {
             cls = "EDIT";
             style |= WS_TABSTOP | ES_AUTOHSCROLL;
             ex = WS_EX_CLIENTEDGE;
-            (void)edit;
         } else if (dynamic_cast<TButton*>(c)) {
             cls = "BUTTON";
             style |= WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY;
@@ -436,7 +467,7 @@ void Win32Backend::AttachForm(TForm& form) {
         }
         if (!cls) continue;
         HWND hwnd = CreateWindowExA(ex, cls, "", style, 0, 0, 10, 10, parent,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), instance, nullptr);
         if (!hwnd) throw std::runtime_error("cannot create the control " + c->Name);
         if (dynamic_cast<TGroupBox*>(c))
             g_originalProcs[hwnd] = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GroupProc)));
@@ -447,12 +478,17 @@ void Win32Backend::AttachForm(TForm& form) {
         made.push_back(c);
     }
     for (TControl* c : made) c->AttachPeer(std::make_unique<Win32Peer>(*this, *c, WindowOf(*c)));
-    form.AttachPeer(std::make_unique<Win32Peer>(*this, form, main_));
 
-    // The Tab key follows the z-order within each container: make it the tab order.
-    std::vector<const TWinControl*> containers{&form};
-    for (const auto& owned : form.Components())
-        if (auto* w = dynamic_cast<const TWinControl*>(owned.get())) containers.push_back(w);
+    // The Tab key follows the z-order within each container: make it the tab
+    // order, in every container that got a window now and in their parents.
+    std::vector<const TWinControl*> containers;
+    for (TControl* c : made) {
+        if (auto* w = dynamic_cast<const TWinControl*>(c)) containers.push_back(w);
+        if (c->Parent()) containers.push_back(c->Parent());
+        else if (form_) containers.push_back(form_);
+    }
+    std::sort(containers.begin(), containers.end());
+    containers.erase(std::unique(containers.begin(), containers.end()), containers.end());
     for (const TWinControl* container : containers) {
         HWND after = HWND_TOP;
         for (TControl* child : container->TabOrdered()) {

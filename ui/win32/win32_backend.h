@@ -46,8 +46,11 @@ public:
 private:
     friend class Win32Peer;
     HFONT FontFor(const TFont& font);
+    HDC MeasuringDC();
     void Report(TControl* control, WORD code, HWND from);
     void SyncTabs(TPageControl& pages);
+    void Realize(const TTabSheet& sheet);
+    void MakeWindows(const std::vector<TControl*>& controls);
 
     HWND main_ = nullptr;
     TForm* form_ = nullptr;
@@ -56,6 +59,11 @@ private:
     std::map<const TRadioGroup*, std::vector<HWND>> radios_;
     std::map<const TPageControl*, std::vector<TTabSheet*>> shownTabs_;
     std::map<std::string, HFONT> fonts_;
+    // Text is measured on one memory DC: a window's own DC costs a round trip
+    // to the window manager each time under Wine.
+    HDC measuring_ = nullptr;
+    std::vector<TControl*> deferred_;
+    int nextId_ = 100;
     bool syncing_ = false;
     double scale_ = 1.0;
 };
