@@ -24,6 +24,21 @@ mkdir -p "$out/save"
 (cd "$out/save" && "$root/build-bench/make-savegame" --seed 1 editme.dod >/dev/null &&
   strace -f -c -o "$out/strace.txt" "$root/build-bench/bench/save-once" >/dev/null)
 
+# The Windows editor's start-up under 32-bit Wine, for the record, where this
+# machine can run it: the prefix is made once and its server kept running, so
+# each run counts the program's own start-up, not Wine's.
+if [ -f build-win32/build.ninja ] && bash scripts/can-run-i386.sh && command -v wine >/dev/null &&
+  command -v xvfb-run >/dev/null; then
+  echo "start-up of the Windows editor under Wine, 30 runs each..." >&2
+  cmake --build build-win32 --target win32-startup | grep -v "^\[" || true
+  export WINEPREFIX=$out/wine WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export ZARNOK_WIN32_STARTUP=$root/build-win32/app/win32-startup.exe
+  timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    wine wineboot -i >/dev/null 2>&1 && wineserver -p &&
+    build-bench/bench/startup bench/wine-startup.sh 30; status=$?
+    wineserver -k; exit $status' >"$out/wine-startup.txt" || rm -f "$out/wine-startup.txt"
+fi
+
 exe=""
 [ -f build-win32/app/ZarnokEditor.exe ] && exe=build-win32/app/ZarnokEditor.exe
-python3 scripts/bench_table.py "$out/bench.json" "$out/startup.txt" "$out/strace.txt" "$exe"
+python3 scripts/bench_table.py "$out/bench.json" "$out/startup.txt" "$out/strace.txt" "$exe" "$out/wine-startup.txt"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the benchmark table: bench.json, startup.txt, strace.txt, [exe]."""
+"""Prints the benchmark table: bench.json, startup.txt, strace.txt, [exe], [wine-startup.txt]."""
 import json
 import os
 import platform
@@ -7,6 +7,7 @@ import sys
 
 bench_json, startup_txt, strace_txt = sys.argv[1:4]
 exe = sys.argv[4] if len(sys.argv) > 4 else ""
+wine_startup_txt = sys.argv[5] if len(sys.argv) > 5 else ""
 
 times = {}
 for b in json.load(open(bench_json))["benchmarks"]:
@@ -63,3 +64,12 @@ if exe:
     size = os.path.getsize(exe)
     print(f"Windows exe, stripped: {size:,} bytes ({size / 1048576:.2f} MiB); target <= 1 MiB: "
           f"{'met' if size <= 1048576 else 'NOT met'}")
+if wine_startup_txt and os.path.exists(wine_startup_txt):
+    wine = dict(line.split() for line in open(wine_startup_txt) if line.strip())
+    print(f"Windows editor under 32-bit Wine, start-up to its window (median of 30): "
+          f"{float(wine['startup_editor_ms']):.1f} ms, a bare Win32 window {float(wine['startup_bare_ms']):.1f} ms "
+          f"({float(wine['startup_ratio']):.2f}x); peak memory {float(wine['peak_rss_editor_kib']) / 1024:.1f} MiB, "
+          f"bare {float(wine['peak_rss_bare_kib']) / 1024:.1f} MiB; for the record")
+else:
+    print("Windows editor under Wine: not measured (needs the test command's Windows build, Wine and a kernel "
+          "that runs 32-bit programs)")
