@@ -3,8 +3,10 @@
 #include "savegame/core/file_stream.h"
 #include "savegame/core/memory_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -143,6 +145,45 @@ TEST(GatheringStream, LaterWritesWinOverEarlierOnes) {
     ASSERT_TRUE(s->Flush());
     EXPECT_EQ(std::vector<uint8_t>(file->bytes.begin() + 8, file->bytes.begin() + 14),
               (std::vector<uint8_t>{2, 2, 1, 1, 2, 2}));
+}
+
+// Writes of every length at every alignment, across 64-byte words and pages,
+// against a plain copy of the file: reads before the flush see them, and with
+// no gap allowed the flush writes exactly each maximal run of written bytes.
+TEST(GatheringStream, AgreesWithAPlainCopyOfTheFile) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        auto file = Memory(20000);
+        auto model = file->bytes;
+        std::vector<bool> written(model.size());
+        auto s = MemoryFile::Opener(file, 0)("", OpenMode::ReadWrite);
+        for (int w = 0; w < 40; ++w) {
+            const int64_t at = random() % 19000, count = 1 + random() % (w % 5 == 0 ? 9000 : 70);
+            const int64_t n = std::min<int64_t>(count, 20000 - at);
+            std::vector<uint8_t> data(static_cast<size_t>(n));
+            for (auto& b : data) b = static_cast<uint8_t>(random());
+            ASSERT_TRUE(s->Seek(at) && s->Write(data.data(), data.size()));
+            std::copy(data.begin(), data.end(), model.begin() + at);
+            std::fill(written.begin() + at, written.begin() + at + n, true);
+        }
+        std::vector<uint8_t> seen(model.size());
+        ASSERT_TRUE(s->Seek(0) && s->Read(seen.data(), seen.size()));
+        EXPECT_EQ(seen, model);
+
+        std::vector<std::pair<int64_t, size_t>> runs;
+        for (size_t i = 0; i < written.size(); ++i)
+            if (written[i] && (i == 0 || !written[i - 1])) runs.push_back({static_cast<int64_t>(i), 0});
+            else if (!written[i] && i > 0 && written[i - 1]) runs.back().second = i - static_cast<size_t>(runs.back().first);
+        if (written.back()) runs.back().second = written.size() - static_cast<size_t>(runs.back().first);
+        file->log.clear();
+        ASSERT_TRUE(s->Flush());
+        EXPECT_EQ(file->bytes, model);
+        std::vector<std::pair<int64_t, size_t>> writes;
+        for (const auto& r : file->log)
+            if (r.op == MemoryFile::Op::Write) writes.push_back({r.position, r.count});
+        EXPECT_EQ(writes, runs);
+    }
 }
 
 TEST(GatheringStream, ReportsEveryFailureOfTheFileBelow) {

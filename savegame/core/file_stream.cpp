@@ -1,6 +1,7 @@
 #include "savegame/core/file_stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -15,7 +16,9 @@ std::unique_ptr<TFileStream> TFileStream::Open(std::unique_ptr<RandomAccessFile>
 
 TFileStream::TFileStream(std::unique_ptr<RandomAccessFile> file, OpenMode mode, int64_t size,
                          int64_t mergeGap)
-    : file_(std::move(file)), mode_(mode), size_(size), mergeGap_(mergeGap) {}
+    : file_(std::move(file)), mode_(mode), size_(size), mergeGap_(mergeGap) {
+    recent_.fill({-1, nullptr});
+}
 
 bool TFileStream::Seek(int64_t position) {
     if (position < 0 || position > size_) return false;
@@ -29,11 +32,11 @@ bool TFileStream::InsideFile(size_t count) const {
 }
 
 TFileStream::Page& TFileStream::PageAt(int64_t index) {
-    if (index == lastIndex_) return *lastPage_;
+    auto& recent = recent_[size_t(index) % recent_.size()];
+    if (recent.first == index) return *recent.second;
     auto& page = pages_[index];
     if (!page) page = std::make_unique<Page>();
-    lastIndex_ = index;
-    lastPage_ = page.get();
+    recent = {index, page.get()};
     return *page;
 }
 
@@ -63,11 +66,34 @@ bool TFileStream::Write(const void* buffer, size_t count) {
         const int64_t offset = p % PageSize;
         const int64_t n = std::min(end - p, PageSize - offset);
         std::memcpy(page.bytes.data() + offset, in + (p - position_), size_t(n));
-        for (int64_t i = offset; i < offset + n; ++i) page.written[size_t(i) / 64] |= uint64_t{1} << (i % 64);
+        page.MarkWritten(offset, n);
         p += n;
     }
     position_ = end;
     return true;
+}
+
+void TFileStream::Page::MarkWritten(int64_t from, int64_t count) {
+    if (from % 64 + count <= 64) {  // a field: one word
+        written[size_t(from / 64)] |= (count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1) << (from % 64);
+        return;
+    }
+    for (int64_t i = from, end = from + count; i < end;) {
+        const int64_t bit = i % 64, n = std::min<int64_t>(64 - bit, end - i);
+        const uint64_t ones = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+        written[size_t(i / 64)] |= ones << bit;
+        i += n;
+    }
+}
+
+int64_t TFileStream::Page::RunEnd(int64_t i) const {
+    while (i < PageSize) {
+        const int64_t bit = i % 64;
+        const int64_t ones = std::countr_one(written[size_t(i / 64)] >> bit);
+        if (ones < 64 - bit) return i + ones;
+        i += 64 - bit;
+    }
+    return PageSize;
 }
 
 std::vector<std::pair<int64_t, int64_t>> TFileStream::WrittenRanges() const {
@@ -75,17 +101,13 @@ std::vector<std::pair<int64_t, int64_t>> TFileStream::WrittenRanges() const {
     for (const auto& [index, page] : pages_) {
         const int64_t base = index * PageSize;
         for (int64_t i = 0; i < PageSize;) {
-            const uint64_t word = page->written[size_t(i) / 64] >> (i % 64);
+            const uint64_t word = page->written[size_t(i / 64)] >> (i % 64);
             if (word == 0) {  // nothing written in the rest of this word
                 i = (i / 64 + 1) * 64;
                 continue;
             }
-            if ((word & 1) == 0) {
-                ++i;
-                continue;
-            }
-            const int64_t start = i;
-            while (i < PageSize && page->Written(i)) ++i;
+            const int64_t start = i + std::countr_zero(word);
+            i = page->RunEnd(start);
             if (!ranges.empty() && ranges.back().second == base + start) ranges.back().second = base + i;
             else ranges.emplace_back(base + start, base + i);
         }
@@ -98,9 +120,15 @@ bool TFileStream::Flush() {
     const auto ranges = WrittenRanges();
     const auto pages = std::move(pages_);
     pages_.clear();
-    lastPage_ = nullptr;
-    lastIndex_ = -1;
-    auto byteAt = [&pages](int64_t p) { return pages.at(p / PageSize)->bytes[size_t(p % PageSize)]; };
+    recent_.fill({-1, nullptr});
+    // Copies a written range out of its pages into the run's buffer.
+    auto copy = [&pages](int64_t from, int64_t to, uint8_t* out) {
+        for (int64_t p = from; p < to;) {
+            const int64_t offset = p % PageSize, n = std::min(to - p, PageSize - offset);
+            std::memcpy(out + (p - from), pages.at(p / PageSize)->bytes.data() + offset, size_t(n));
+            p += n;
+        }
+    };
     std::vector<uint8_t> span;
     for (size_t r = 0; r < ranges.size();) {
         // One run: written ranges whose gaps are all small, carried in one
@@ -111,7 +139,7 @@ bool TFileStream::Flush() {
         span.resize(size_t(end - begin));
         if (last > r && !file_->ReadAt(begin, span.data(), span.size())) return false;
         for (size_t k = r; k <= last; ++k)
-            for (int64_t p = ranges[k].first; p < ranges[k].second; ++p) span[size_t(p - begin)] = byteAt(p);
+            copy(ranges[k].first, ranges[k].second, span.data() + (ranges[k].first - begin));
         if (!file_->WriteAt(begin, span.data(), span.size())) return false;
         r = last + 1;
     }

@@ -55,6 +55,9 @@ private:
         std::array<uint8_t, PageSize> bytes;
         std::array<uint64_t, PageSize / 64> written{};
         bool Written(int64_t i) const { return (written[size_t(i) / 64] >> (i % 64)) & 1; }
+        void MarkWritten(int64_t from, int64_t count);
+        // The end of the run of written bytes that starts at i.
+        int64_t RunEnd(int64_t i) const;
     };
     Page& PageAt(int64_t index);
     // The written ranges, in order, adjacent ones joined.
@@ -66,6 +69,7 @@ private:
     int64_t mergeGap_;
     int64_t position_ = 0;
     std::map<int64_t, std::unique_ptr<Page>> pages_;
-    Page* lastPage_ = nullptr;  // most writes land where the last one did
-    int64_t lastIndex_ = -1;
+    // The pages last used, by the low bits of their index: a character's
+    // fields lie in neighbouring pages, so most writes find theirs here.
+    std::array<std::pair<int64_t, Page*>, 8> recent_;
 };
