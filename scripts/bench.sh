@@ -14,7 +14,8 @@ trap 'rm -rf "$out"' EXIT
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$out
 
 echo "benchmarks (Google Benchmark)..." >&2
-build-bench/bench/editor_bench --benchmark_min_time=1 --benchmark_format=json --benchmark_out="$out/bench.json" \
+build-bench/bench/editor_bench --benchmark_min_time=0.5 --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$out/bench.json" \
   --benchmark_out_format=json >/dev/null
 echo "start-up, 30 runs each..." >&2
 build-bench/bench/startup build-bench/bench/editor_startup 30 >"$out/startup.txt"
@@ -33,8 +34,9 @@ if [ -f build-win32/build.ninja ] && bash scripts/can-run-i386.sh && command -v 
   cmake --build build-win32 --target win32-startup | grep -v "^\[" || true
   export WINEPREFIX=$out/wine WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export ZARNOK_WIN32_STARTUP=$root/build-win32/app/win32-startup.exe
+  mkdir -p "$WINEPREFIX"
   timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    wine wineboot -i >/dev/null 2>&1 && wineserver -p &&
+    wineserver -p && wine wineboot -i >/dev/null 2>&1 &&
     build-bench/bench/startup bench/wine-startup.sh 30; status=$?
     wineserver -k; exit $status' >"$out/wine-startup.txt" || rm -f "$out/wine-startup.txt"
 fi

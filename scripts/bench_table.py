@@ -10,8 +10,12 @@ exe = sys.argv[4] if len(sys.argv) > 4 else ""
 wine_startup_txt = sys.argv[5] if len(sys.argv) > 5 else ""
 
 times = {}
+# Each figure is the median of five repetitions: a single run on a shared
+# virtual machine moves by a fifth either way.
 for b in json.load(open(bench_json))["benchmarks"]:
-    times[b["name"]] = b["real_time"] if b["time_unit"] == "us" else b["real_time"] / 1000.0
+    if b.get("aggregate_name", "median") != "median":
+        continue
+    times[b.get("run_name", b["name"])] = b["real_time"] if b["time_unit"] == "us" else b["real_time"] / 1000.0
 
 startup = dict(line.split() for line in open(startup_txt) if line.strip())
 
