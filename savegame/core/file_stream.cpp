@@ -31,9 +31,8 @@ bool TFileStream::InsideFile(size_t count) const {
            static_cast<int64_t>(count) <= size_ - position_;
 }
 
-TFileStream::Page& TFileStream::PageAt(int64_t index) {
+TFileStream::Page& TFileStream::NewPageAt(int64_t index) {
     auto& recent = recent_[size_t(index) % recent_.size()];
-    if (recent.first == index) return *recent.second;
     auto& page = pages_[index];
     if (!page) page = std::make_unique<Page>();
     recent = {index, page.get()};
@@ -59,6 +58,14 @@ bool TFileStream::Read(void* buffer, size_t count) {
 
 bool TFileStream::Write(const void* buffer, size_t count) {
     if (mode_ != OpenMode::ReadWrite || !InsideFile(count)) return false;
+    if (count == 0) return true;
+    if (const int64_t offset = position_ % PageSize; offset + int64_t(count) <= PageSize) {  // every field
+        Page& page = PageAt(position_ / PageSize);
+        std::memcpy(page.bytes.data() + offset, buffer, count);
+        page.MarkWritten(offset, int64_t(count));
+        position_ += int64_t(count);
+        return true;
+    }
     const auto* in = static_cast<const uint8_t*>(buffer);
     const int64_t end = position_ + static_cast<int64_t>(count);
     for (int64_t p = position_; p < end;) {
@@ -73,11 +80,7 @@ bool TFileStream::Write(const void* buffer, size_t count) {
     return true;
 }
 
-void TFileStream::Page::MarkWritten(int64_t from, int64_t count) {
-    if (from % 64 + count <= 64) {  // a field: one word
-        written[size_t(from / 64)] |= (count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1) << (from % 64);
-        return;
-    }
+void TFileStream::Page::MarkWrittenWords(int64_t from, int64_t count) {
     for (int64_t i = from, end = from + count; i < end;) {
         const int64_t bit = i % 64, n = std::min<int64_t>(64 - bit, end - i);
         const uint64_t ones = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;

@@ -55,11 +55,22 @@ private:
         std::array<uint8_t, PageSize> bytes;
         std::array<uint64_t, PageSize / 64> written{};
         bool Written(int64_t i) const { return (written[size_t(i) / 64] >> (i % 64)) & 1; }
-        void MarkWritten(int64_t from, int64_t count);
+        void MarkWritten(int64_t from, int64_t count) {
+            if (from % 64 + count <= 64) {  // a field: one word
+                written[size_t(from / 64)] |= (count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1) << (from % 64);
+                return;
+            }
+            MarkWrittenWords(from, count);
+        }
+        void MarkWrittenWords(int64_t from, int64_t count);
         // The end of the run of written bytes that starts at i.
         int64_t RunEnd(int64_t i) const;
     };
-    Page& PageAt(int64_t index);
+    Page& PageAt(int64_t index) {
+        auto& recent = recent_[size_t(index) % recent_.size()];
+        return recent.first == index ? *recent.second : NewPageAt(index);
+    }
+    Page& NewPageAt(int64_t index);
     // The written ranges, in order, adjacent ones joined.
     std::vector<std::pair<int64_t, int64_t>> WrittenRanges() const;
 
