@@ -1,6 +1,7 @@
 #include "savegame/core/chardata.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 std::array<CharData, CharacterCount> Characters;
@@ -82,7 +83,7 @@ static_assert(NoTwoFieldsOverlap(), "two written fields overlap");
 static_assert(ClassCodeNeverWritten(), "the class code is read only");
 static_assert(BytesWritten() == 237, "a character is 237 bytes of fields");
 
-uint32_t LittleEndian(const uint8_t* p, int width) {
+constexpr uint32_t LittleEndian(const uint8_t* p, int width) {
     uint32_t v = 0;
     for (int i = width - 1; i >= 0; --i) v = (v << 8) | p[i];
     return v;
@@ -106,30 +107,46 @@ bool SpellFlag(const CharData& entry, const BlockField& field) {
     return SpellFlag(const_cast<CharData&>(entry), field);
 }
 
+namespace {
+
+// One field of the table, its offset, codec and target known at compile time,
+// so that a load decodes 159 fields without a lookup or a branch on the codec.
+template <size_t I>
+inline void DecodeField(CharData& target, const uint8_t* block) {
+    constexpr BlockField f = kFields[I];
+    const uint8_t* p = block + f.offset;
+    if constexpr (f.codec == FieldCodec::U8 || f.codec == FieldCodec::U16 || f.codec == FieldCodec::U32) {
+        target.*f.number = LittleEndian(p, f.width);
+    } else if constexpr (f.codec == FieldCodec::SkillWord) {
+        const SkillState s = DecodeSkillWord(p[0], p[1]);
+        constexpr auto i = static_cast<size_t>(f.skill);
+        target.SkillLevel[i] = s.level;
+        target.SkillNormal[i] = s.normal;
+        target.SkillExpert[i] = s.expert;
+        target.SkillMaster[i] = s.master;
+        target.SkillGrandmaster[i] = s.grandmaster;
+    } else if constexpr (f.codec == FieldCodec::SpellByte) {
+        constexpr auto j = static_cast<size_t>(f.spell);
+        const bool known = DecodeSpellByte(p[0]);
+        if constexpr (f.spellSet == SpellSet::School) target.SchoolSpells[static_cast<size_t>(f.spellRow)][j] = known;
+        if constexpr (f.spellSet == SpellSet::DarkElf) target.DarkElfSpells[j] = known;
+        if constexpr (f.spellSet == SpellSet::Vampire) target.VampireSpells[j] = known;
+        if constexpr (f.spellSet == SpellSet::Dragon) target.DragonSpells[j] = known;
+    }  // the name is decoded whole, past its field when it has no NUL there
+}
+
+template <size_t... I>
+void DecodeFields(CharData& target, const uint8_t* block, std::index_sequence<I...>) {
+    (DecodeField<I>(target, block), ...);
+}
+
+}  // namespace
+
 void DecodeCharData(CharData& target, std::span<const uint8_t, CharacterBlockSize> block) {
     target.Name = DecodeName(block);
     target.OriginalName = target.Name;
     target.ClassTitle = ClassTitle(block[ClassCodeOffset]);
-    for (const BlockField& f : kFields) {
-        const uint8_t* p = block.data() + f.offset;
-        switch (f.codec) {
-            case FieldCodec::Name: break;
-            case FieldCodec::U8:
-            case FieldCodec::U16:
-            case FieldCodec::U32: target.*f.number = LittleEndian(p, f.width); break;
-            case FieldCodec::SkillWord: {
-                const SkillState s = DecodeSkillWord(p[0], p[1]);
-                const auto i = static_cast<size_t>(f.skill);
-                target.SkillLevel[i] = s.level;
-                target.SkillNormal[i] = s.normal;
-                target.SkillExpert[i] = s.expert;
-                target.SkillMaster[i] = s.master;
-                target.SkillGrandmaster[i] = s.grandmaster;
-                break;
-            }
-            case FieldCodec::SpellByte: SpellFlag(target, f) = DecodeSpellByte(p[0]); break;
-        }
-    }
+    DecodeFields(target, block.data(), std::make_index_sequence<kFields.size()>());
 }
 
 FieldBytes EncodeField(const CharData& entry, const BlockField& f) {

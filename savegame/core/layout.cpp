@@ -11,17 +11,6 @@ const char* ClassTitle(uint8_t code) {
     return code < titles.size() ? titles[code] : "unknown";
 }
 
-SkillState DecodeSkillWord(uint8_t low, uint8_t high) {
-    // Only one rank survives, by precedence: Grandmaster, Master, Expert, Normal.
-    SkillState s;
-    s.level = low & 0x3Fu;
-    s.grandmaster = (high & 1u) != 0;
-    s.master = (low & 0x80u) != 0 && !s.grandmaster;
-    s.expert = (low & 0x40u) != 0 && !s.grandmaster && !s.master;
-    s.normal = !s.grandmaster && !s.master && !s.expert;
-    return s;
-}
-
 std::array<uint8_t, 2> EncodeSkillWord(uint32_t level, bool expert, bool master, bool grandmaster) {
     const uint8_t low = static_cast<uint8_t>((level & 0x3Fu) | (master ? 0x80u : 0u) | (expert ? 0x40u : 0u));
     const uint8_t high = grandmaster ? 1 : 0;

@@ -71,7 +71,16 @@ struct SkillState {
     bool master = false;
     bool grandmaster = false;
 };
-SkillState DecodeSkillWord(uint8_t low, uint8_t high);
+constexpr SkillState DecodeSkillWord(uint8_t low, uint8_t high) {
+    // Only one rank survives, by precedence: Grandmaster, Master, Expert, Normal.
+    SkillState s;
+    s.level = low & 0x3Fu;
+    s.grandmaster = (high & 1u) != 0;
+    s.master = (low & 0x80u) != 0 && !s.grandmaster;
+    s.expert = (low & 0x40u) != 0 && !s.grandmaster && !s.master;
+    s.normal = !s.grandmaster && !s.master && !s.expert;
+    return s;
+}
 // Each set flag is encoded for itself; only the level's low six bits fit.
 std::array<uint8_t, 2> EncodeSkillWord(uint32_t level, bool expert, bool master, bool grandmaster);
 
