@@ -206,9 +206,10 @@ TEST_F(SaveTest, AnotherSavegameInPlaceIsNotWrittenAtAll) {
 }
 
 TEST_F(SaveTest, AWriteThatFailsMidwayIsReportedAndTheFileReadBack) {
+    // A save reaches the file in one write or a few: half of the first arrives.
     auto writes = std::make_shared<int>(0);
     file->faults = [writes](MemoryFile::Op op, int64_t) {
-        return op == MemoryFile::Op::Write && ++*writes == 3 ? MemoryFile::Fault::Fail : MemoryFile::Fault::None;
+        return op == MemoryFile::Op::Write && ++*writes == 1 ? MemoryFile::Fault::ShortWrite : MemoryFile::Fault::None;
     };
     Save();
     EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteFailedBox, FileOpenedBox}));

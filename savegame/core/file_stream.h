@@ -29,10 +29,13 @@ class TFileStream final : public TStream {
 public:
     // Written ranges closer than this are carried in one write together with
     // the file's own bytes between them. A character block's fields lie in two
-    // clusters (bytes 0-993 with gaps under 1 KiB, and 6972-7001), and the gap
-    // from one block's second cluster to the next block's first is 462 bytes:
-    // a save becomes one write per block.
-    static constexpr int64_t DefaultMergeGap = 1024;
+    // clusters (bytes 0-986 and 6972-7001, 5985 bytes apart), and from one
+    // block's second cluster to the next block's first is 462 bytes, so a save
+    // becomes one write of the whole roster with gold and food. On the disks
+    // measured, one write of 263 KiB and its flush cost less than 37 writes of
+    // 1.5 KiB with their 37 reads of the bytes between: the disk is handed one
+    // request instead of dozens.
+    static constexpr int64_t DefaultMergeGap = 8192;
 
     // nullptr when the file cannot be opened or its size cannot be read.
     static std::unique_ptr<TFileStream> Open(std::unique_ptr<RandomAccessFile> file, OpenMode mode,
