@@ -372,6 +372,9 @@ QWidget* QtBackend::MakeWidget(TControl* c, QWidget* window) {
         w = box;
     }
     if (!w) return nullptr;
+    // An own font set now, before the widget has children or text, is what
+    // they are made with: set later, it would lay every one of them out again.
+    if (!c->ParentFont() || !c->Parent()) w->setFont(FontOf(c->Font()));
     w->setObjectName(QString::fromStdString(c->Name));
     widgets_.insert(c, w);
     Register(w, c);
