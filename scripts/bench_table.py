@@ -61,7 +61,8 @@ for r in rows:
     print("| " + " | ".join(r) + " |")
 print()
 file_writes = writes - min(stdout_writes, calls.get("write", 0))
-print(f"one load and one save of a 36-character file, counted by strace -c: {file_writes} writes to the file "
+print(f"one load and one save of a 36-character file, counted by strace -c: "
+      f"{file_writes} write{'' if file_writes == 1 else 's'} to the file "
       f"(pwrite64 {calls.get('pwrite64', 0)}), {seeks} seeks, {reads} reads, {syncs} flush; "
       f"target <= 60 write or seek calls: {'met' if file_writes + seeks <= 60 else 'NOT met'}")
 if exe:

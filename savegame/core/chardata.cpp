@@ -109,8 +109,19 @@ bool SpellFlag(const CharData& entry, const BlockField& field) {
 
 namespace {
 
-// One field of the table, its offset, codec and target known at compile time,
-// so that a load decodes 159 fields without a lookup or a branch on the codec.
+// The fields of the table, each with its offset, codec and target known at
+// compile time: a load decodes and a save encodes 159 fields without a lookup
+// or a branch on the codec.
+template <size_t I, class Entry>
+constexpr decltype(auto) SpellFlagAt(Entry& entry) {
+    constexpr BlockField f = kFields[I];
+    constexpr auto j = static_cast<size_t>(f.spell);
+    if constexpr (f.spellSet == SpellSet::School) return (entry.SchoolSpells[static_cast<size_t>(f.spellRow)][j]);
+    else if constexpr (f.spellSet == SpellSet::DarkElf) return (entry.DarkElfSpells[j]);
+    else if constexpr (f.spellSet == SpellSet::Vampire) return (entry.VampireSpells[j]);
+    else return (entry.DragonSpells[j]);
+}
+
 template <size_t I>
 inline void DecodeField(CharData& target, const uint8_t* block) {
     constexpr BlockField f = kFields[I];
@@ -126,12 +137,7 @@ inline void DecodeField(CharData& target, const uint8_t* block) {
         target.SkillMaster[i] = s.master;
         target.SkillGrandmaster[i] = s.grandmaster;
     } else if constexpr (f.codec == FieldCodec::SpellByte) {
-        constexpr auto j = static_cast<size_t>(f.spell);
-        const bool known = DecodeSpellByte(p[0]);
-        if constexpr (f.spellSet == SpellSet::School) target.SchoolSpells[static_cast<size_t>(f.spellRow)][j] = known;
-        if constexpr (f.spellSet == SpellSet::DarkElf) target.DarkElfSpells[j] = known;
-        if constexpr (f.spellSet == SpellSet::Vampire) target.VampireSpells[j] = known;
-        if constexpr (f.spellSet == SpellSet::Dragon) target.DragonSpells[j] = known;
+        SpellFlagAt<I>(target) = DecodeSpellByte(p[0]);
     }  // the name is decoded whole, past its field when it has no NUL there
 }
 
@@ -149,30 +155,6 @@ void DecodeCharData(CharData& target, std::span<const uint8_t, CharacterBlockSiz
     DecodeFields(target, block.data(), std::make_index_sequence<kFields.size()>());
 }
 
-FieldBytes EncodeField(const CharData& entry, const BlockField& f) {
-    FieldBytes out{{}, f.width};
-    switch (f.codec) {
-        case FieldCodec::Name: out.bytes = EncodeNameField(entry.Name); break;
-        case FieldCodec::U8:
-        case FieldCodec::U16:
-        case FieldCodec::U32: {
-            const uint32_t v = entry.*f.number;  // only the low bits the field holds
-            for (int i = 0; i < f.width; ++i) out.bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-            break;
-        }
-        case FieldCodec::SkillWord: {
-            const auto i = static_cast<size_t>(f.skill);
-            const auto word = EncodeSkillWord(entry.SkillLevel[i], entry.SkillExpert[i], entry.SkillMaster[i],
-                                              entry.SkillGrandmaster[i]);
-            out.bytes[0] = word[0];
-            out.bytes[1] = word[1];
-            break;
-        }
-        case FieldCodec::SpellByte: out.bytes[0] = EncodeSpellByte(SpellFlag(entry, f)); break;
-    }
-    return out;
-}
-
 NameCheck CheckCharName(TStream& stream, const std::string& originalName, int64_t position) {
     std::vector<uint8_t> stored(originalName.size() + 1);
     if (!stream.Seek(position) || !stream.Read(stored.data(), stored.size())) return NameCheck::ReadFailed;
@@ -182,10 +164,34 @@ NameCheck CheckCharName(TStream& stream, const std::string& originalName, int64_
     return AnsiUpperCase(storedName) == AnsiUpperCase(originalName) ? NameCheck::Pass : NameCheck::Mismatch;
 }
 
-bool WriteCharData(TStream& stream, const CharData& entry, int64_t position) {
-    for (const BlockField& f : kFields) {
-        const FieldBytes b = EncodeField(entry, f);
-        if (!stream.Seek(position + f.offset) || !stream.Write(b.bytes.data(), b.count)) return false;
+namespace {
+
+// One field handed to the stream: its own positioning, then its bytes.
+template <size_t I>
+bool WriteField(TStream& stream, const CharData& entry, int64_t position) {
+    constexpr BlockField f = kFields[I];
+    std::array<uint8_t, f.width> bytes{};
+    if constexpr (f.codec == FieldCodec::Name) {
+        bytes = EncodeNameField(entry.Name);
+    } else if constexpr (f.codec == FieldCodec::U8 || f.codec == FieldCodec::U16 || f.codec == FieldCodec::U32) {
+        const uint32_t v = entry.*f.number;  // only the low bits the field holds
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+    } else if constexpr (f.codec == FieldCodec::SkillWord) {
+        constexpr auto i = static_cast<size_t>(f.skill);
+        bytes = EncodeSkillWord(entry.SkillLevel[i], entry.SkillExpert[i], entry.SkillMaster[i], entry.SkillGrandmaster[i]);
+    } else {
+        bytes[0] = EncodeSpellByte(SpellFlagAt<I>(entry));
     }
-    return true;
+    return stream.Seek(position + f.offset) && stream.Write(bytes.data(), bytes.size());
+}
+
+template <size_t... I>
+bool WriteFields(TStream& stream, const CharData& entry, int64_t position, std::index_sequence<I...>) {
+    return (WriteField<I>(stream, entry, position) && ...);  // in table order, up to the first failure
+}
+
+}  // namespace
+
+bool WriteCharData(TStream& stream, const CharData& entry, int64_t position) {
+    return WriteFields(stream, entry, position, std::make_index_sequence<kFields.size()>());
 }

@@ -71,13 +71,6 @@ bool SpellFlag(const CharData& entry, const BlockField& field);
 // Overwrites every field of `target` from one 7464-byte block.
 void DecodeCharData(CharData& target, std::span<const uint8_t, CharacterBlockSize> block);
 
-// The bytes the save writes for one field.
-struct FieldBytes {
-    std::array<uint8_t, NameFieldSize> bytes;
-    uint8_t count;
-};
-FieldBytes EncodeField(const CharData& entry, const BlockField& field);
-
 // Does the block at `position` still start with the name the last load found
 // there? Reads the length of `originalName` plus one bytes.
 enum class NameCheck { Pass, Mismatch, ReadFailed };

@@ -11,12 +11,6 @@ const char* ClassTitle(uint8_t code) {
     return code < titles.size() ? titles[code] : "unknown";
 }
 
-std::array<uint8_t, 2> EncodeSkillWord(uint32_t level, bool expert, bool master, bool grandmaster) {
-    const uint8_t low = static_cast<uint8_t>((level & 0x3Fu) | (master ? 0x80u : 0u) | (expert ? 0x40u : 0u));
-    const uint8_t high = grandmaster ? 1 : 0;
-    return {low, high};
-}
-
 std::string DecodeName(std::span<const uint8_t> block) {
     const auto nul = std::find(block.begin(), block.end(), uint8_t{0});
     return std::string(block.begin(), nul);

@@ -82,7 +82,10 @@ constexpr SkillState DecodeSkillWord(uint8_t low, uint8_t high) {
     return s;
 }
 // Each set flag is encoded for itself; only the level's low six bits fit.
-std::array<uint8_t, 2> EncodeSkillWord(uint32_t level, bool expert, bool master, bool grandmaster);
+constexpr std::array<uint8_t, 2> EncodeSkillWord(uint32_t level, bool expert, bool master, bool grandmaster) {
+    const auto low = static_cast<uint8_t>((level & 0x3Fu) | (master ? 0x80u : 0u) | (expert ? 0x40u : 0u));
+    return {low, static_cast<uint8_t>(grandmaster ? 1 : 0)};
+}
 
 constexpr bool DecodeSpellByte(uint8_t b) { return b != 0; }
 constexpr uint8_t EncodeSpellByte(bool known) { return known ? 1 : 0; }
