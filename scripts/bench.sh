@@ -14,7 +14,7 @@ trap 'rm -rf "$out"' EXIT
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$out
 
 echo "benchmarks (Google Benchmark)..." >&2
-build-bench/bench/editor_bench --benchmark_min_time=0.5 --benchmark_repetitions=5 \
+build-bench/bench/editor_bench --benchmark_min_time=0.5 --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$out/bench.json" \
   --benchmark_out_format=json >/dev/null
 echo "start-up, 30 runs each..." >&2

@@ -110,6 +110,7 @@ TEST_F(QtWindow, NothingIsClippedOrOverlaps) {
             EXPECT_TRUE(parent->rect().contains(w->geometry())) << "clipped by " << parent->objectName().toStdString();
             if (!dynamic_cast<const TLabel*>(c)) continue;
             auto* label = static_cast<QLabel*>(w);
+            EXPECT_EQ(label->size(), label->sizeHint()) << "the window measures a label as Qt does";
             const QRect inked(label->geometry().topLeft(),
                               QSize(label->fontMetrics().horizontalAdvance(label->text().trimmed()), label->height()));
             for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +20,7 @@
 #include <QValidator>
 
 #include <array>
+#include <map>
 
 // ---- Windows-1252 <-> Unicode -------------------------------------------------
 
@@ -79,12 +80,26 @@ QColor ColorOf(TColor c) {
     return QColor(0, 0, 0);
 }
 
+// The design's face where the system has it, else a plain sans-serif of the
+// same pixel height. Chosen once by name: a face Qt has to look for among
+// fallbacks costs a font-configuration search for every font made from it.
+const QString& FamilyFor(const std::string& name) {
+    static std::map<std::string, QString> chosen;
+    auto it = chosen.find(name);
+    if (it != chosen.end()) return it->second;
+    QString family;
+    for (const QString& candidate : {QString::fromStdString(name), QStringLiteral("Liberation Sans"),
+                                     QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")})
+        if (QFontDatabase::hasFamily(candidate)) {
+            family = candidate;
+            break;
+        }
+    return chosen.emplace(name, family).first->second;
+}
+
 QFont FontOf(const TFont& f) {
     QFont font;
-    // The design's face where the system has it, else a plain sans-serif of
-    // the same pixel height.
-    font.setFamilies({QString::fromStdString(f.Name), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    if (const QString& family = FamilyFor(f.Name); !family.isEmpty()) font.setFamily(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(f.Height);
     font.setBold(f.Bold);
@@ -263,9 +278,14 @@ void QtPeer::Changed(TProperty what) {
         if (auto* box = dynamic_cast<TCheckBox*>(&control_)) static_cast<QCheckBox*>(widget_.data())->setChecked(box->Checked());
     if (all || what == TProperty::TabVisible || what == TProperty::ActivePage)
         if (dynamic_cast<TPageControl*>(&control_)) SyncTabs();
-    // A label sizes itself to its text in its font.
-    if ((all || what == TProperty::Text || what == TProperty::Font) && dynamic_cast<TLabel*>(&control_))
-        widget_->adjustSize();
+    // A label sizes itself to its text in its font: one measure of the text,
+    // which is what QLabel's own size hint comes to for a plain one-line
+    // label without margin or indent; adjustSize would shape it three times.
+    if ((all || what == TProperty::Text || what == TProperty::Font) && dynamic_cast<TLabel*>(&control_)) {
+        auto* label = static_cast<QLabel*>(widget_.data());
+        label->resize(label->fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::TextExpandTabs,
+                                                        label->text()).size());
+    }
 }
 
 // ---- The backend --------------------------------------------------------------------
@@ -385,7 +405,7 @@ void QtBackend::AttachForm(TForm& form) {
     auto* window = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     window->setObjectName(QString::fromStdString(form.Name));
-    scale_ = QFontInfo(FontOf(form.Font())).family() == QString::fromStdString(form.Font().Name) ? 1.0 : 1.1;
+    scale_ = FamilyFor(form.Font().Name) == QString::fromStdString(form.Font().Name) ? 1.0 : 1.1;
     window->setFixedSize(Scaled(form.ClientWidth), Scaled(form.ClientHeight));
     window->setAutoFillBackground(true);
     QPalette palette = window->palette();
