@@ -17,8 +17,8 @@ echo "benchmarks (Google Benchmark)..." >&2
 build-bench/bench/editor_bench --benchmark_min_time=0.5 --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$out/bench.json" \
   --benchmark_out_format=json >/dev/null
-echo "start-up, 30 runs each..." >&2
-build-bench/bench/startup build-bench/bench/editor_startup 30 >"$out/startup.txt"
+echo "start-up, 100 runs each..." >&2
+build-bench/bench/startup build-bench/bench/editor_startup 100 >"$out/startup.txt"
 
 echo "system calls of one save (strace -c)..." >&2
 mkdir -p "$out/save"

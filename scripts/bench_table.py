@@ -48,7 +48,7 @@ for size, label in ((597768, "597,768 B"), (8000000, "8 MB")):
     row(f"save command, headless window ({label})", times[f"BM_Save/{size}"], times[f"BM_SaveFloor/{size}"], "us", 2)
 row("change of character, headless", times["BM_ChangeCharacterHeadless"], 0, "us")
 row("change of character, Qt offscreen", times["BM_ChangeCharacterQt"], 0, "us")
-row("start-up of the Linux editor to its window (median of 30)", float(startup["startup_editor_ms"]),
+row("start-up of the Linux editor to its window (median of 100)", float(startup["startup_editor_ms"]),
     float(startup["startup_bare_ms"]), "ms", 1.3)
 row("peak memory of the Linux editor", float(startup["peak_rss_editor_kib"]) / 1024,
     float(startup["peak_rss_bare_kib"]) / 1024, "MiB", 1.2)
