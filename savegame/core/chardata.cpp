@@ -93,20 +93,6 @@ constexpr uint32_t LittleEndian(const uint8_t* p, int width) {
 
 const std::array<BlockField, WrittenFieldCount> WrittenFields = kFields;
 
-bool& SpellFlag(CharData& entry, const BlockField& field) {
-    switch (field.spellSet) {
-        case SpellSet::School: return entry.SchoolSpells[static_cast<size_t>(field.spellRow)][static_cast<size_t>(field.spell)];
-        case SpellSet::DarkElf: return entry.DarkElfSpells[static_cast<size_t>(field.spell)];
-        case SpellSet::Vampire: return entry.VampireSpells[static_cast<size_t>(field.spell)];
-        case SpellSet::Dragon: break;
-    }
-    return entry.DragonSpells[static_cast<size_t>(field.spell)];
-}
-
-bool SpellFlag(const CharData& entry, const BlockField& field) {
-    return SpellFlag(const_cast<CharData&>(entry), field);
-}
-
 namespace {
 
 // The fields of the table, each with its offset, codec and target known at

@@ -65,9 +65,6 @@ inline constexpr int WrittenFieldCount = 159;
 // stream. Decoding walks the same table.
 extern const std::array<BlockField, WrittenFieldCount> WrittenFields;
 
-bool& SpellFlag(CharData& entry, const BlockField& field);
-bool SpellFlag(const CharData& entry, const BlockField& field);
-
 // Overwrites every field of `target` from one 7464-byte block.
 void DecodeCharData(CharData& target, std::span<const uint8_t, CharacterBlockSize> block);
 

@@ -132,10 +132,6 @@ bool TFileStream::Flush() {
             p += n;
         }
     };
-    // Every byte of a run's buffer is read from the file or copied from the
-    // pages before it is written, so it is not cleared first.
-    std::unique_ptr<uint8_t[]> span;
-    size_t capacity = 0;
     for (size_t r = 0; r < ranges.size();) {
         // One run: written ranges whose gaps are all small, carried in one
         // write with the file's own bytes between them.
@@ -143,10 +139,9 @@ bool TFileStream::Flush() {
         while (last + 1 < ranges.size() && ranges[last + 1].first - ranges[last].second <= mergeGap_) ++last;
         const int64_t begin = ranges[r].first, end = ranges[last].second;
         const auto length = size_t(end - begin);
-        if (length > capacity) {
-            span = std::make_unique_for_overwrite<uint8_t[]>(length);
-            capacity = length;
-        }
+        // Every byte is read from the file or copied from the pages before it
+        // is written, so the buffer is not cleared first.
+        const auto span = std::make_unique_for_overwrite<uint8_t[]>(length);
         if (last > r && !file_->ReadAt(begin, span.get(), length)) return false;
         for (size_t k = r; k <= last; ++k)
             copy(ranges[k].first, ranges[k].second, span.get() + (ranges[k].first - begin));
