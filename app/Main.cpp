@@ -147,6 +147,7 @@ TMainForm::TMainForm() : TForm("MainForm") {
 
 int RunEditor(TBackend& backend) {
     // The roster exists before anything else: it has static storage.
+    IgnoreFileSizeSignal();
     TApplication application(backend);
     Application = &application;
     try {

@@ -1,14 +1,19 @@
 // The editor's one window: its controls, its working state and its handlers.
-// The handlers live beside what they do: load and save in savegame/,
-// selection and the skill editor in editing/.
+// The handlers live beside what they do: load and save in app/, selection
+// and the skill editor in editing/; the savegame itself is savegame/core's.
 #pragma once
 
 #include "savegame/core/chardata.h"
+#include "savegame/core/file_system.h"
+#include "savegame/core/savegame.h"
 #include "savegame/core/stream.h"
 #include "ui/controls.h"
 
 #include <array>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <string>
 
 class TMainForm : public TForm {
 public:
@@ -71,8 +76,8 @@ public:
     std::array<std::array<TCheckBox*, SchoolSpellCount>, 12> SpellCheckBoxes{};
 
     // ---- Handlers ----
-    void MainButton1Click(TObject* Sender);     // load (savegame/load.cpp)
-    void MainButton3Click(TObject* Sender);     // save (savegame/save.cpp)
+    void MainButton1Click(TObject* Sender);     // load (app/load.cpp)
+    void MainButton3Click(TObject* Sender);     // save (app/save.cpp)
     void MainNPCComboBoxChange(TObject* Sender); // selection (editing/selection.cpp)
     void SkillComboBoxChange(TObject* Sender);  // skill editor (editing/skills.cpp)
     void SkillRadioGroupExit(TObject* Sender);
@@ -81,7 +86,6 @@ public:
     // ---- Working state ----
     std::unique_ptr<TStream> SaveStream;  // only while a load or save runs
     int64_t SaveSize = 0;
-    std::array<uint8_t, CharacterBlockSize> BlockBuffer{};
     int32_t CurrentCharacter = -1;
     uint32_t PartyGold = 0;
     uint32_t PartyFood = 0;
@@ -90,14 +94,27 @@ public:
     std::array<bool, SkillCount> OldSkillMaster{};
     std::array<bool, SkillCount> OldSkillGrandmaster{};
 
-    // How the commands open the working file: the real file system, unless a
-    // test or benchmark puts a file of its own here.
-    StreamOpener OpenStream = OpenFileStream;
+    // The savegame the commands work on, and the name its messages give it.
+    std::string WorkingFile = SaveFileName;
+    std::string WorkingName() const;
+    // The file system the commands work through: the real one, unless a test
+    // or benchmark puts one of its own here.
+    std::shared_ptr<FileSystem> Files = PlatformFileSystem();
+    // The owned bytes as the last load read them or the last complete save
+    // wrote them: a save that finds others in the file asks first.
+    OwnedImage LoadedOwned;
+    int64_t LoadedSize = 0;
+    // A backup is made before the first write after each press of LOAD.
+    bool BackupDue = false;
+    // Local time, for the backup's name.
+    std::function<std::tm()> Now;
 
 private:
     template <class T>
     T* Named(const std::string& name);
     void StoreSkill();
+    // The load itself; a press of LOAD also makes the next save back up.
+    bool LoadSavegame(TObject* Sender);
 };
 
 // The one window, once the application has created it.

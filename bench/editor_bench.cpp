@@ -56,7 +56,7 @@ struct HeadlessEditor {
         Application = &app;
         app.CreateForm(form);
         MainForm = form;
-        form->OpenStream = [path](const std::string&, OpenMode mode) { return OpenFileStream(path, mode); };
+        form->WorkingFile = path;
     }
     ~HeadlessEditor() {
         MainForm = nullptr;
@@ -178,7 +178,7 @@ void BM_ChangeCharacterQt(benchmark::State& state) {
         TApplication app(backend);
         Application = &app;
         app.CreateForm(MainForm);
-        MainForm->OpenStream = [&](const std::string&, OpenMode mode) { return OpenFileStream(file.Path(), mode); };
+        MainForm->WorkingFile = file.Path();
         backend.Show(*MainForm);
         // The load's box would wait for a user: fill the window without it.
         TMainForm& form = *MainForm;

@@ -2,6 +2,14 @@
 
 #include "savegame/core/file_stream.h"
 #include "savegame/core/memory_file.h"
+#include "savegame/core/savegame.h"
+#ifndef _WIN32
+#include "savegame/core/posix_calls.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -97,17 +105,6 @@ TEST(FileStream, AShortReadFails) {
     EXPECT_FALSE(s->Write(&one, 1)) << "opened for reading only";
 }
 
-TEST(FileStream, WritesNotFlushedAreDroppedWithTheStream) {
-    TempDir dir;
-    WriteFile(dir.File("f"), std::vector<uint8_t>(10, 1));
-    {
-        auto s = OpenFileStream(dir.File("f"), OpenMode::ReadWrite);
-        const uint8_t nine = 9;
-        ASSERT_TRUE(s->Write(&nine, 1));
-    }
-    EXPECT_EQ(ReadFile(dir.File("f")), std::vector<uint8_t>(10, 1));
-}
-
 std::shared_ptr<MemoryFile> Memory(size_t size) {
     auto f = std::make_shared<MemoryFile>();
     f->bytes.resize(size);
@@ -115,78 +112,39 @@ std::shared_ptr<MemoryFile> Memory(size_t size) {
     return f;
 }
 
-TEST(GatheringStream, CarriesNearbyWritesInOneWriteWithTheBytesBetween) {
+std::unique_ptr<TStream> OpenMemory(std::shared_ptr<MemoryFile> file, OpenMode mode = OpenMode::ReadWrite) {
+    return MemoryFileSystem::Around(std::move(file))->OpenStream("editme.dod", mode);
+}
+
+std::vector<std::pair<int64_t, size_t>> Writes(const MemoryFile& file) {
+    std::vector<std::pair<int64_t, size_t>> writes;
+    for (const auto& r : file.log)
+        if (r.op == MemoryFile::Op::Write) writes.push_back({r.position, r.count});
+    return writes;
+}
+
+// Another program may change the bytes between two fields while we save: a
+// write carries exactly the bytes it was handed, at once, and reads nothing.
+TEST(FileStream, EachWriteReachesTheFileAtOnceWithExactlyItsBytes) {
     auto file = Memory(10000);
     auto expected = file->bytes;
-    auto s = MemoryFile::Opener(file, 512)("", OpenMode::ReadWrite);
-    const uint8_t v = 0xAA;
-    for (int64_t p : {5000, 100, 300, 2000, 101, 700}) {  // 100..700 lie close; 2000 and 5000 do not
-        ASSERT_TRUE(s->Seek(p));
-        ASSERT_TRUE(s->Write(&v, 1));
-        expected[static_cast<size_t>(p)] = v;
-    }
+    auto s = OpenMemory(file);
     file->log.clear();
+    const uint8_t v[3] = {0xAA, 0xBB, 0xCC};
+    for (int64_t p : {5000, 100, 103, 2000}) {
+        ASSERT_TRUE(s->Seek(p) && s->Write(v, 3));
+        std::copy(v, v + 3, expected.begin() + p);
+        file->bytes[102] = 0x55;  // someone else's byte, between two of ours
+        expected[102] = 0x55;
+    }
+    EXPECT_EQ(Writes(*file), (std::vector<std::pair<int64_t, size_t>>{{5000, 3}, {100, 3}, {103, 3}, {2000, 3}}));
     ASSERT_TRUE(s->Flush());
     EXPECT_EQ(file->bytes, expected);
-    std::vector<std::pair<int64_t, size_t>> writes;
-    for (const auto& r : file->log)
-        if (r.op == MemoryFile::Op::Write) writes.push_back({r.position, r.count});
-    EXPECT_EQ(writes, (std::vector<std::pair<int64_t, size_t>>{{100, 601}, {2000, 1}, {5000, 1}}));
     EXPECT_EQ(file->log.back().op, MemoryFile::Op::Sync);
+    EXPECT_EQ(std::count_if(file->log.begin(), file->log.end(), [](auto& r) { return r.op == MemoryFile::Op::Read; }), 0);
 }
 
-TEST(GatheringStream, LaterWritesWinOverEarlierOnes) {
-    auto file = Memory(100);
-    auto s = MemoryFile::Opener(file, 0)("", OpenMode::ReadWrite);
-    const uint8_t a[4] = {1, 1, 1, 1}, b[2] = {2, 2};
-    ASSERT_TRUE(s->Seek(10) && s->Write(a, 4));
-    ASSERT_TRUE(s->Seek(12) && s->Write(b, 2));
-    ASSERT_TRUE(s->Seek(8) && s->Write(b, 2));  // touches the first: one range
-    ASSERT_TRUE(s->Flush());
-    EXPECT_EQ(std::vector<uint8_t>(file->bytes.begin() + 8, file->bytes.begin() + 14),
-              (std::vector<uint8_t>{2, 2, 1, 1, 2, 2}));
-}
-
-// Writes of every length at every alignment, across 64-byte words and pages,
-// against a plain copy of the file: reads before the flush see them, and with
-// no gap allowed the flush writes exactly each maximal run of written bytes.
-TEST(GatheringStream, AgreesWithAPlainCopyOfTheFile) {
-    std::mt19937 random(7);
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        auto file = Memory(20000);
-        auto model = file->bytes;
-        std::vector<bool> written(model.size());
-        auto s = MemoryFile::Opener(file, 0)("", OpenMode::ReadWrite);
-        for (int w = 0; w < 40; ++w) {
-            const int64_t at = random() % 19000, count = 1 + random() % (w % 5 == 0 ? 9000 : 70);
-            const int64_t n = std::min<int64_t>(count, 20000 - at);
-            std::vector<uint8_t> data(static_cast<size_t>(n));
-            for (auto& b : data) b = static_cast<uint8_t>(random());
-            ASSERT_TRUE(s->Seek(at) && s->Write(data.data(), data.size()));
-            std::copy(data.begin(), data.end(), model.begin() + at);
-            std::fill(written.begin() + at, written.begin() + at + n, true);
-        }
-        std::vector<uint8_t> seen(model.size());
-        ASSERT_TRUE(s->Seek(0) && s->Read(seen.data(), seen.size()));
-        EXPECT_EQ(seen, model);
-
-        std::vector<std::pair<int64_t, size_t>> runs;
-        for (size_t i = 0; i < written.size(); ++i)
-            if (written[i] && (i == 0 || !written[i - 1])) runs.push_back({static_cast<int64_t>(i), 0});
-            else if (!written[i] && i > 0 && written[i - 1]) runs.back().second = i - static_cast<size_t>(runs.back().first);
-        if (written.back()) runs.back().second = written.size() - static_cast<size_t>(runs.back().first);
-        file->log.clear();
-        ASSERT_TRUE(s->Flush());
-        EXPECT_EQ(file->bytes, model);
-        std::vector<std::pair<int64_t, size_t>> writes;
-        for (const auto& r : file->log)
-            if (r.op == MemoryFile::Op::Write) writes.push_back({r.position, r.count});
-        EXPECT_EQ(writes, runs);
-    }
-}
-
-TEST(GatheringStream, ReportsEveryFailureOfTheFileBelow) {
+TEST(FileStream, ReportsEveryFailureOfTheFileBelow) {
     struct Case {
         const char* what;
         MemoryFile::Op op;
@@ -195,19 +153,114 @@ TEST(GatheringStream, ReportsEveryFailureOfTheFileBelow) {
     const Case cases[] = {
         {"failed write", MemoryFile::Op::Write, MemoryFile::Fault::Fail},
         {"short write", MemoryFile::Op::Write, MemoryFile::Fault::ShortWrite},
-        {"failed gap read", MemoryFile::Op::Read, MemoryFile::Fault::Fail},
+        {"failed read", MemoryFile::Op::Read, MemoryFile::Fault::Fail},
         {"failed sync", MemoryFile::Op::Sync, MemoryFile::Fault::Fail},
         {"file vanished", MemoryFile::Op::Write, MemoryFile::Fault::Vanish},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto file = Memory(1000);
-        auto s = MemoryFile::Opener(file)("", OpenMode::ReadWrite);
-        const uint8_t v[2] = {9, 9};
-        ASSERT_TRUE(s->Seek(10) && s->Write(v, 1) && s->Seek(20) && s->Write(v, 2));
+        auto s = OpenMemory(file);
         file->faults = [&](MemoryFile::Op op, int64_t) { return op == c.op ? c.fault : MemoryFile::Fault::None; };
-        EXPECT_FALSE(s->Flush());
+        uint8_t v[2] = {9, 9};
+        const bool ok = s->Seek(10) && s->Write(v, 2) && s->Seek(20) && s->Read(v, 2) && s->Flush();
+        EXPECT_FALSE(ok);
     }
 }
+
+#ifndef _WIN32
+// The real file's system calls, put in place for one test and restored.
+class SystemCalls : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = CurrentPosixCalls(); }
+    void TearDown() override { CurrentPosixCalls() = saved_; }
+    PosixCalls& Calls() { return CurrentPosixCalls(); }
+
+private:
+    PosixCalls saved_;
+};
+
+TEST_F(SystemCalls, ShortAndInterruptedReadsAndWritesAreContinuedWhereTheyStopped) {
+    TempDir dir;
+    std::vector<uint8_t> bytes(4096);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13);
+    WriteFile(dir.File("f"), bytes);
+    int interrupted = 0;
+    // Every call is first interrupted, then does at most 100 bytes.
+    Calls().pwrite = [&](int fd, const void* b, size_t n, off_t at) -> ssize_t {
+        if (++interrupted % 2) return errno = EINTR, -1;
+        return ::pwrite(fd, b, std::min<size_t>(n, 100), at);
+    };
+    Calls().pread = [&](int fd, void* b, size_t n, off_t at) -> ssize_t {
+        if (++interrupted % 2) return errno = EINTR, -1;
+        return ::pread(fd, b, std::min<size_t>(n, 100), at);
+    };
+    auto s = OpenFileStream(dir.File("f"), OpenMode::ReadWrite);
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> ours(1000, 0x5A);
+    ASSERT_TRUE(s->Seek(1000) && s->Write(ours.data(), ours.size()));
+    std::copy(ours.begin(), ours.end(), bytes.begin() + 1000);
+    std::vector<uint8_t> back(bytes.size());
+    ASSERT_TRUE(s->Seek(0) && s->Read(back.data(), back.size()));
+    EXPECT_EQ(back, bytes);
+    s.reset();
+    EXPECT_EQ(ReadFile(dir.File("f")), bytes);
+}
+
+TEST_F(SystemCalls, FailuresOfWriteSyncAndReadAreReported) {
+    TempDir dir;
+    WriteFile(dir.File("f"), std::vector<uint8_t>(100, 1));
+    const uint8_t v = 2;
+    uint8_t back[10];
+    {
+        Calls().pwrite = [](int, const void*, size_t, off_t) -> ssize_t { return errno = ENOSPC, -1; };
+        auto s = OpenFileStream(dir.File("f"), OpenMode::ReadWrite);
+        EXPECT_FALSE(s->Write(&v, 1));
+    }
+    {
+        Calls().pwrite = PosixCalls::System().pwrite;
+        Calls().fsync = [](int) { return errno = EIO, -1; };
+        auto s = OpenFileStream(dir.File("f"), OpenMode::ReadWrite);
+        EXPECT_TRUE(s->Write(&v, 1));
+        EXPECT_FALSE(s->Flush());
+    }
+    {
+        Calls().pread = [](int, void*, size_t, off_t) -> ssize_t { return errno = EIO, -1; };
+        auto s = OpenFileStream(dir.File("f"), OpenMode::Read);
+        EXPECT_FALSE(s->Read(back, 10));
+    }
+    {
+        // A file cut short under us: the read ends early and must not pass.
+        Calls().pread = [](int fd, void* b, size_t n, off_t at) { return at >= 50 ? 0 : ::pread(fd, b, std::min<size_t>(n, 50 - size_t(at)), at); };
+        auto s = OpenFileStream(dir.File("f"), OpenMode::Read);
+        EXPECT_TRUE(s->Seek(45));
+        EXPECT_FALSE(s->Read(back, 10));
+    }
+}
+
+TEST_F(SystemCalls, TwoGibibytesAreRefusedAndOneByteLessIsNot) {
+    TempDir dir;
+    WriteFile(dir.File("editme.dod"), std::vector<uint8_t>(16, 0));
+    for (const auto& [size, expected] : {std::pair{INT64_C(0x80000000), ReadStatus::TooLarge},
+                                         std::pair{INT64_C(0x7FFFFFFF), ReadStatus::ReadFailed}}) {
+        SCOPED_TRACE(size);
+        Calls().fstat = [size = size](int fd, struct stat* st) {
+            const int r = ::fstat(fd, st);
+            st->st_size = static_cast<off_t>(size);
+            return r;
+        };
+        Savegame save;
+        EXPECT_EQ(ReadSavegameFile(*PlatformFileSystem(), dir.File("editme.dod"), save), expected);
+    }
+}
+
+TEST(FileStream, AFifoInTheFilesPlaceIsRefusedWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("editme.dod").c_str(), 0600), 0);
+    // Without a writer, a blocking open would never return.
+    for (OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite})
+        EXPECT_EQ(OpenFileStream(dir.File("editme.dod"), mode), nullptr);
+}
+#endif
 
 }  // namespace

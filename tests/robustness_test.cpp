@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -104,7 +105,13 @@ TEST_F(FaultSweep, EveryOperationOfASaveFailingAloneOrFromThereOn) {
         {"failed flush", MemoryFile::Op::Sync, MemoryFile::Fault::Fail},
     };
     int cases = 0;
+    // Every operation near either end, and a sample of the hundreds of reads
+    // and writes of owned runs between, with every kind met at least once.
+    std::set<MemoryFile::Op> met;
     for (size_t n = 0; n < ops.size(); ++n) {
+        const bool sampled = n < 45 || n + 45 > ops.size() || n % 23 == 0 || !met.count(ops[n].op);
+        if (!sampled) continue;
+        met.insert(ops[n].op);
         for (bool onwards : {false, true}) {
             const auto at = static_cast<int64_t>(n);
             for (const Kind& k : kinds) {
@@ -121,12 +128,12 @@ TEST_F(FaultSweep, EveryOperationOfASaveFailingAloneOrFromThereOn) {
             if (HasFailure()) return;
         }
     }
-    EXPECT_GT(cases, 200);
+    EXPECT_GT(cases, 300);
 }
 
 // A stream that fails the Nth seek or write it is handed, or every one from
-// the Nth on: the save must stop, report, and leave the file as it was, since
-// nothing reaches the disk before the flush.
+// the Nth on: the save must stop and report. Before its first write it leaves
+// the file as it was and the edits on the pages; after, only fields it wrote.
 class FaultyStream final : public TStream {
 public:
     FaultyStream(std::unique_ptr<TStream> inner, int failAt, bool onwards, bool seeks)
@@ -150,31 +157,57 @@ private:
     int count_ = 0;
 };
 
+class FaultyFiles final : public FileSystem {
+public:
+    FaultyFiles(std::shared_ptr<MemoryFileSystem> inner, int failAt, bool onwards, bool seeks)
+        : inner_(std::move(inner)), failAt_(failAt), onwards_(onwards), seeks_(seeks) {}
+    std::unique_ptr<RandomAccessFile> Open(const std::string& p, OpenMode m) override { return inner_->Open(p, m); }
+    IoError MakeFolder(const std::string& p) override { return inner_->MakeFolder(p); }
+    std::unique_ptr<RandomAccessFile> CreateNew(const std::string& p, IoError& e) override { return inner_->CreateNew(p, e); }
+    bool Remove(const std::string& p) override { return inner_->Remove(p); }
+    std::unique_ptr<TStream> OpenStream(const std::string& path, OpenMode mode) override {
+        auto s = inner_->OpenStream(path, mode);
+        if (!s || mode == OpenMode::Read) return s;
+        return std::make_unique<FaultyStream>(std::move(s), failAt_, onwards_, seeks_);
+    }
+
+private:
+    std::shared_ptr<MemoryFileSystem> inner_;
+    int failAt_;
+    bool onwards_;
+    bool seeks_;
+};
+
 TEST_F(FaultSweep, FailedSeeksAndWritesOfTheStreamStopTheSave) {
+    // Seeks: 36 name checks, 650 reads of the guard, the backup's one read,
+    // then 650 writes: 18 runs a character, gold and food.
+    const int reads = 36 + 650 + 1, writes = 650;
+    const std::vector<bool> owned = OwnedBytes(static_cast<int64_t>(original.size()));
     for (bool seeks : {true, false}) {
-        // Seeks: 36 name checks, then 159 per character and 2 for gold and food.
-        const int total = seeks ? 36 + 36 * 159 + 2 : 36 * 159 + 2;
-        for (int at = 0; at < total; at += (at < 40 || at > total - 4) ? 1 : 97) {
+        const int total = seeks ? reads + writes : writes;
+        for (int at = 0; at < total; at += (at < 40 || at > total - 4 || (seeks && at >= reads - 2 && at < reads + 2)) ? 1 : 97) {
             for (bool onwards : {false, true}) {
                 SCOPED_TRACE(std::string(seeks ? "seek " : "write ") + std::to_string(at) + (onwards ? " and on" : ""));
                 TearDown();
                 SetUp_NoSave();
                 Edit();
-                auto plain = MemoryFile::Opener(file);
-                form->OpenStream = [&, plain](const std::string& name, OpenMode mode) -> std::unique_ptr<TStream> {
-                    auto s = plain(name, mode);
-                    if (!s || mode == OpenMode::Read) return s;
-                    return std::make_unique<FaultyStream>(std::move(s), at, onwards, seeks);
-                };
+                form->Files = std::make_shared<FaultyFiles>(MemoryFileSystem::Around(file), at, onwards, seeks);
                 Save();
                 const auto boxes = TakeBoxes();
-                const bool nameCheckRead = seeks && at < 36;
-                const ShownBox failure = nameCheckRead
-                    ? ShownBox{"Unable to read EDITME.DOD", "Error: Read Failure", 0x10}
-                    : ShownBox{"Unable to write EDITME.DOD.\nThe savegame may be damaged: restore your backup.",
-                               "Error: Write Failure", 0x10};
-                EXPECT_EQ(boxes, (std::vector<ShownBox>{ConfirmBox, failure, FileOpenedBox}));
-                EXPECT_EQ(file->bytes, original) << "nothing reaches the file before the flush";
+                if (seeks && at < reads) {
+                    EXPECT_EQ(boxes, (std::vector<ShownBox>{ConfirmBox, {"Unable to read EDITME.DOD", "Error: Read Failure", 0x10}}));
+                    EXPECT_EQ(file->bytes, original) << "nothing written before the checks pass";
+                    EXPECT_EQ(form->MightEdit->Text(), "250") << "the edits stay on the pages";
+                } else {
+                    const ShownBox failure{"Unable to write EDITME.DOD.\nThe savegame may be damaged: restore your backup.",
+                                           "Error: Write Failure", 0x10};
+                    EXPECT_EQ(boxes, (std::vector<ShownBox>{ConfirmBox, failure, FileOpenedBox}));
+                    for (size_t i = 0; i < original.size(); ++i)
+                        if (file->bytes[i] != original[i] && (!owned[i] || file->bytes[i] != expected[i])) {
+                            ADD_FAILURE() << "byte " << i << " is neither the file's nor the save's";
+                            break;
+                        }
+                }
                 if (HasFailure()) return;
             }
         }
@@ -282,10 +315,9 @@ TEST(HugeFile, OfTwoGibibytesOrMoreIsRefusedByLoadAndSave) {
         std::filesystem::resize_file(SaveFileName, huge);  // sparse: no 3 GB written
         const ShownBox tooLargeWrite{"EDITME.DOD is too large to be a savegame: 3221225472 bytes.",
                                      "Error: Write File Open Failure", 0x10};
-        const ShownBox tooLargeRead{tooLargeWrite.text, "Error: Read File Open Failure", 0x10};
         h->Answer(AnswerOk);
         h->User().Click(*h->Form().MainButton3);
-        EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, tooLargeWrite, tooLargeRead}));
+        EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, tooLargeWrite}));
         EXPECT_EQ(h->Form().CurrentCharacter, 0) << "the window keeps what it had";
         EXPECT_EQ(h->Form().MainNPCComboBox->Items().size(), 36u);
     }

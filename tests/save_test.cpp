@@ -1,6 +1,8 @@
 #include "tests/flows.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -10,6 +12,10 @@ const ShownBox NameMismatchBox{"Probable file corruption!\nDiscard savegame and 
                                "Error: Character Name Mismatch", 0x10};
 const ShownBox SizeMismatchBox{"Probable file corruption!\nDiscard savegame and try again",
                                "Error: File Size Mismatch", 0x10};
+const ShownBox FileChangedBox{"EDITME.DOD has changed since it was loaded.\nSave anyway and overwrite those changes?",
+                              "Warning: File Changed", 0x131};
+const ShownBox NothingWrittenBox{"Nothing was written to EDITME.DOD.", "Error: Save Cancelled", 0x10};
+const ShownBox ReadFailedBox{"Unable to read EDITME.DOD", "Error: Read Failure", 0x10};
 const ShownBox WriteFailedBox{"Unable to write EDITME.DOD.\nThe savegame may be damaged: restore your backup.",
                               "Error: Write Failure", 0x10};
 
@@ -165,27 +171,43 @@ TEST_F(SaveTest, FileRemovedAfterTheLoadKeepsEverything) {
     user->TypeInto(*form->MightEdit, "55");
     file->exists = false;
     Save();
-    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteOpenBox, ReadOpenBox}));
+    // Nothing was written, so nothing is read back: the edits stay.
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteOpenBox}));
     EXPECT_EQ(form->CurrentCharacter, 4);
     EXPECT_EQ(form->MightEdit->Text(), "55");
     EXPECT_EQ(file->bytes, original);
 }
 
-TEST_F(SaveTest, ReadOnlyFileIsReloadedAsStored) {
+TEST_F(SaveTest, ReadOnlyFileKeepsTheEditsForALaterSave) {
     Choose(4);
     Page(&TMainForm::BasicTabSheet);
     user->TypeInto(*form->MightEdit, "55");
     file->readOnly = true;
     Save();
-    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteOpenBox, FileOpenedBox}));
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteOpenBox}));
     EXPECT_EQ(file->bytes, original);
-    EXPECT_EQ(form->CurrentCharacter, 0);
-    EXPECT_EQ(Characters[4].Might, uint32_t(original[size_t(Block(4) + 684)]) | uint32_t(original[size_t(Block(4) + 685)]) << 8);
+    EXPECT_EQ(form->CurrentCharacter, 4);
+    EXPECT_EQ(form->MightEdit->Text(), "55");
 
-    // Another file of another size in its place: the size box follows.
-    file->bytes.resize(original.size() + 10);
+    // Writable again: the same edits are saved.
+    file->readOnly = false;
     Save();
-    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteOpenBox, FileOpenedBox, SizeMismatchBox}));
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    EXPECT_EQ(Characters[4].Might, 55u);
+    EXPECT_EQ(file->bytes[size_t(Block(4) + 684)], 55);
+}
+
+TEST_F(SaveTest, AFileThatGrewSinceTheLoadIsAChangedFile) {
+    file->bytes.insert(file->bytes.begin(), 10, 0x33);  // every position moves with the end
+    const auto grown = file->bytes;
+    backend.answers = {AnswerOk, AnswerCancel};
+    user->Click(*form->MainButton3);
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileChangedBox}));
+    EXPECT_EQ(file->bytes, grown);
+    backend.answers = {AnswerOk, AnswerOk};
+    user->Click(*form->MainButton3);
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileChangedBox, FileOpenedBox}));
+    EXPECT_EQ(file->bytes.size(), grown.size());
 }
 
 TEST_F(SaveTest, AnotherSavegameInPlaceIsNotWrittenAtAll) {
@@ -200,6 +222,7 @@ TEST_F(SaveTest, AnotherSavegameInPlaceIsNotWrittenAtAll) {
     Save();
     std::vector<ShownBox> expected{ConfirmBox};
     expected.insert(expected.end(), size_t(differing), NameMismatchBox);
+    expected.push_back(NothingWrittenBox);  // and not "Success" alone, which reads as saved
     expected.push_back(FileOpenedBox);
     EXPECT_EQ(TakeBoxes(), expected);
     EXPECT_EQ(file->bytes, other) << "not one byte written";
@@ -230,25 +253,44 @@ TEST_F(SaveTest, AFileCutShortAfterTheLoadIsNotWritten) {
     Save();
     const ShownBox tooSmallWrite{"EDITME.DOD is too small to be a savegame: 1000 bytes, at least 597768 expected.",
                                  "Error: Write File Open Failure", 0x10};
-    const ShownBox tooSmallRead{tooSmallWrite.text, "Error: Read File Open Failure", 0x10};
-    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, tooSmallWrite, tooSmallRead}));
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, tooSmallWrite}));
     EXPECT_EQ(file->bytes, cut);
 }
 
-TEST_F(SaveTest, ASaveIsAHandfulOfWritesInFieldOrder) {
+TEST_F(SaveTest, AFileThatChangesSizeDuringTheSaveIsReportedAfterTheReadBack) {
+    file->faults = [this](MemoryFile::Op op, int64_t) {
+        if (op == MemoryFile::Op::Sync) file->bytes.resize(file->bytes.size() + 10);  // someone appends
+        return MemoryFile::Fault::None;
+    };
+    Save();
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox, SizeMismatchBox}));
+}
+
+TEST_F(SaveTest, EachOwnedRunIsWrittenOnceInBlockOrderThenGoldThenFood) {
+    Save();  // the first save after a load makes the backup; the second is the plain one
+    TakeBoxes();
     file->log.clear();
     Save();
-    int writes = 0, syncs = 0;
+    std::vector<std::pair<int64_t, size_t>> writes;
+    int syncs = 0;
     for (const auto& r : file->log) {
-        writes += r.op == MemoryFile::Op::Write;
+        if (r.op == MemoryFile::Op::Write) writes.push_back({r.position, r.count});
         syncs += r.op == MemoryFile::Op::Sync;
     }
-    EXPECT_LE(writes, 60);
+    std::vector<std::pair<int64_t, size_t>> expected;
+    for (int i = 0; i < CharacterCount; ++i)
+        for (const auto& [from, to] : std::vector<std::pair<int, int>>{
+                 {0, 31}, {683, 685}, {688, 689}, {692, 693}, {696, 697}, {700, 701}, {704, 705}, {708, 709},
+                 {718, 733}, {736, 783}, {788, 791}, {794, 797}, {862, 964}, {972, 975}, {983, 986}, {6972, 6972},
+                 {6988, 6991}, {7000, 7001}})
+            expected.push_back({Block(i) + from, size_t(to - from + 1)});
+    expected.push_back({GoldPosition(size), 4});
+    expected.push_back({FoodPosition(size), 4});
+    EXPECT_EQ(writes.size(), 650u);
+    EXPECT_EQ(writes, expected);
     EXPECT_EQ(syncs, 1);
 }
 
-// The real file system, in a folder of its own, through the editor's default
-// stream.
 TEST(SaveOnDisk, LoadEditSaveInTheCurrentDirectory) {
     WorkingFolder folder("save");
     const std::vector<uint8_t> original = MakeSavegame({8, 600000, true});
@@ -264,7 +306,14 @@ TEST(SaveOnDisk, LoadEditSaveInTheCurrentDirectory) {
     std::vector<uint8_t> expected = NormalisedSave(original);
     Put(expected, GoldPosition(600000), {42, 0, 0, 0});
     EXPECT_EQ(FirstDifference(folder.Get(), expected), -1);
-    EXPECT_EQ(folder.Entries(), 1u) << "no file created";
+    // Beside the savegame, only the backup folder with one copy of the original.
+    EXPECT_EQ(folder.Entries(), 2u);
+    const auto backups = std::vector<std::filesystem::directory_entry>(std::filesystem::directory_iterator("backups"), {});
+    ASSERT_EQ(backups.size(), 1u);
+    const std::string name = backups[0].path().filename().string();
+    EXPECT_TRUE(name.size() == 26 && name.starts_with("editme-") && name.ends_with(".dod")) << name;
+    std::ifstream in(backups[0].path(), std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), original);
 }
 
 }  // namespace

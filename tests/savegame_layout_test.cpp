@@ -161,7 +161,7 @@ public:
     int writes = 0;
 };
 
-TEST(WriteCharData, EachFieldGetsItsOwnSeekAndWriteInTableOrder) {
+TEST(WriteCharData, EachOwnedRunGetsOneSeekAndOneWriteInBlockOrder) {
     RecordingStream stream(20000);
     CharData c;
     c.Name = "Ann";
@@ -172,11 +172,14 @@ TEST(WriteCharData, EachFieldGetsItsOwnSeekAndWriteInTableOrder) {
     c.SkillGrandmaster[34] = true;
     c.DragonSpells[3] = true;
     ASSERT_TRUE(WriteCharData(stream, c, 1000));
-    ASSERT_EQ(stream.calls.size(), 2u * 159u);
+    ASSERT_EQ(stream.calls.size(), 2u * 18u);
     EXPECT_EQ(stream.calls[0], "seek 1000");
     EXPECT_EQ(stream.calls[1], "write 32");
-    EXPECT_EQ(stream.calls[2], "seek 1684");
-    EXPECT_EQ(stream.calls[317], "write 1");
+    EXPECT_EQ(stream.calls[2], "seek 1683");  // portrait and might touch: one run
+    EXPECT_EQ(stream.calls[3], "write 3");
+    EXPECT_EQ(stream.calls[24], "seek 1862");  // the school spells run on into the Dark Elf ones
+    EXPECT_EQ(stream.calls[25], "write 103");
+    EXPECT_EQ(stream.calls[35], "write 2");
     const uint8_t* b = stream.bytes.data() + 1000;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 4), std::string("Ann\0", 4));
     EXPECT_EQ(b[684] | b[685] << 8, 4464);

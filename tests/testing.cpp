@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+namespace {
+// Tests that write files run under a file-size limit like the programs do.
+const bool g_fileSizeSignalIgnored = (IgnoreFileSizeSignal(), true);
+}  // namespace
+
 const ShownBox FileOpenedBox{"File opened", "Success", 0x40};
 const ShownBox ConfirmBox{"Are you sure you want to save to file?", "Confirmation", 0x21};
 
@@ -49,6 +54,21 @@ size_t WorkingFolder::Entries() const {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
 }
 
+std::tm BackupTime() {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 12;
+    t.tm_hour = 15;
+    t.tm_min = 30;
+    t.tm_sec = 7;
+    return t;
+}
+
+void PrintTo(const ShownBox& box, std::ostream* out) {
+    *out << "{\"" << box.text << "\", \"" << box.caption << "\", 0x" << std::hex << box.flags << std::dec << "}";
+}
+
 int64_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i)
@@ -65,7 +85,9 @@ void EditorTest::SetUp() {
     Application = app.get();
     app->CreateForm(form);
     MainForm = form;
-    form->OpenStream = MemoryFile::Opener(file);
+    files = MemoryFileSystem::Around(file);
+    form->Files = files;
+    form->Now = BackupTime;
     user = std::make_unique<HeadlessDriver>(*form);
 }
 
@@ -116,7 +138,7 @@ public:
         app_.CreateForm(form_);
         MainForm = form_;
         // Without a file in memory, the real file system.
-        if (file) form_->OpenStream = MemoryFile::Opener(std::move(file));
+        if (file) form_->Files = MemoryFileSystem::Around(std::move(file));
         user_ = std::make_unique<HeadlessDriver>(*form_);
     }
     ~HeadlessHarness() override {

@@ -29,6 +29,9 @@ private:
     std::string path_;
 };
 
+// A box as a failing expectation shows it.
+void PrintTo(const ShownBox& box, std::ostream* out);
+
 // Index of the first differing byte, or -1.
 int64_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
@@ -53,7 +56,13 @@ protected:
     TMainForm* form = nullptr;
     std::unique_ptr<HeadlessDriver> user;
     std::shared_ptr<MemoryFile> file = std::make_shared<MemoryFile>();
+    // The file system the window works on: `file` as editme.dod, and the
+    // backups it makes.
+    std::shared_ptr<MemoryFileSystem> files;
 };
+
+// The moment the tests' backups are made at: 2026-12-12 15:30:07.
+std::tm BackupTime();
 
 // Every edit of the window with the page it lies on and its typing limit,
 // written out apart from the form description.

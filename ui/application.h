@@ -14,7 +14,9 @@ inline constexpr unsigned BoxOk = 0x00;
 inline constexpr unsigned BoxOkCancel = 0x01;
 inline constexpr unsigned BoxIconError = 0x10;
 inline constexpr unsigned BoxIconQuestion = 0x20;
+inline constexpr unsigned BoxIconWarning = 0x30;
 inline constexpr unsigned BoxIconInformation = 0x40;
+inline constexpr unsigned BoxDefaultButton2 = 0x100;  // the second button (Cancel) is the default
 inline constexpr int AnswerOk = 1;
 inline constexpr int AnswerCancel = 2;
 

@@ -81,17 +81,48 @@ constexpr int BytesWritten() {
 static_assert(EveryFieldInsideBlock(), "a field reaches past the character block");
 static_assert(NoTwoFieldsOverlap(), "two written fields overlap");
 static_assert(ClassCodeNeverWritten(), "the class code is read only");
-static_assert(BytesWritten() == 237, "a character is 237 bytes of fields");
+static_assert(BytesWritten() == OwnedBytesPerBlock, "a character is 237 bytes of fields");
 
-constexpr uint32_t LittleEndian(const uint8_t* p, int width) {
-    uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
+// The fields that touch one another form runs: a save writes each run with
+// one write and never a byte between two runs.
+constexpr std::array<ByteRun, OwnedRunCount> MakeOwnedRuns() {
+    std::array<bool, CharacterBlockSize> owned{};
+    for (const auto& f : kFields)
+        for (int b = 0; b < f.width; ++b) owned[static_cast<size_t>(f.offset + b)] = true;
+    std::array<ByteRun, OwnedRunCount> runs{};
+    size_t n = 0;
+    for (int i = 0; i < CharacterBlockSize;) {
+        if (!owned[static_cast<size_t>(i)]) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < CharacterBlockSize && owned[static_cast<size_t>(end)]) ++end;
+        if (n < runs.size()) runs[n] = ByteRun{static_cast<uint16_t>(i), static_cast<uint16_t>(end - i)};
+        ++n;
+        i = end;
+    }
+    // A count other than the declared one leaves a run empty or drops one.
+    return n == runs.size() ? runs : std::array<ByteRun, OwnedRunCount>{};
 }
+
+constexpr std::array<ByteRun, OwnedRunCount> kRuns = MakeOwnedRuns();
+
+constexpr bool RunsCoverTheFields() {
+    int total = 0;
+    for (const auto& r : kRuns) {
+        if (r.length == 0) return false;
+        total += r.length;
+    }
+    return total == BytesWritten();
+}
+static_assert(RunsCoverTheFields(), "OwnedRunCount is not the number of runs the fields form");
+static_assert(kRuns[0].offset == 0 && kRuns[0].length == NameFieldSize, "the name is a run of its own");
 
 }  // namespace
 
 const std::array<BlockField, WrittenFieldCount> WrittenFields = kFields;
+const std::array<ByteRun, OwnedRunCount> OwnedRuns = kRuns;
 
 namespace {
 
@@ -113,7 +144,7 @@ inline void DecodeField(CharData& target, const uint8_t* block) {
     constexpr BlockField f = kFields[I];
     const uint8_t* p = block + f.offset;
     if constexpr (f.codec == FieldCodec::U8 || f.codec == FieldCodec::U16 || f.codec == FieldCodec::U32) {
-        target.*f.number = LittleEndian(p, f.width);
+        target.*f.number = DecodeLittleEndian(p, f.width);
     } else if constexpr (f.codec == FieldCodec::SkillWord) {
         const SkillState s = DecodeSkillWord(p[0], p[1]);
         constexpr auto i = static_cast<size_t>(f.skill);
@@ -152,32 +183,43 @@ NameCheck CheckCharName(TStream& stream, const std::string& originalName, int64_
 
 namespace {
 
-// One field handed to the stream: its own positioning, then its bytes.
+// One field encoded into its place in the block.
 template <size_t I>
-bool WriteField(TStream& stream, const CharData& entry, int64_t position) {
+void EncodeField(const CharData& entry, uint8_t* block) {
     constexpr BlockField f = kFields[I];
-    std::array<uint8_t, f.width> bytes{};
+    uint8_t* p = block + f.offset;
     if constexpr (f.codec == FieldCodec::Name) {
-        bytes = EncodeNameField(entry.Name);
+        const auto name = EncodeNameField(entry.Name);
+        std::copy(name.begin(), name.end(), p);
     } else if constexpr (f.codec == FieldCodec::U8 || f.codec == FieldCodec::U16 || f.codec == FieldCodec::U32) {
-        const uint32_t v = entry.*f.number;  // only the low bits the field holds
-        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+        EncodeLittleEndian(entry.*f.number, p, f.width);
     } else if constexpr (f.codec == FieldCodec::SkillWord) {
         constexpr auto i = static_cast<size_t>(f.skill);
-        bytes = EncodeSkillWord(entry.SkillLevel[i], entry.SkillExpert[i], entry.SkillMaster[i], entry.SkillGrandmaster[i]);
+        const auto word = EncodeSkillWord(entry.SkillLevel[i], entry.SkillExpert[i], entry.SkillMaster[i],
+                                          entry.SkillGrandmaster[i]);
+        p[0] = word[0];
+        p[1] = word[1];
     } else {
-        bytes[0] = EncodeSpellByte(SpellFlagAt<I>(entry));
+        p[0] = EncodeSpellByte(SpellFlagAt<I>(entry));
     }
-    return stream.Seek(position + f.offset) && stream.Write(bytes.data(), bytes.size());
 }
 
 template <size_t... I>
-bool WriteFields(TStream& stream, const CharData& entry, int64_t position, std::index_sequence<I...>) {
-    return (WriteField<I>(stream, entry, position) && ...);  // in table order, up to the first failure
+void EncodeFields(const CharData& entry, uint8_t* block, std::index_sequence<I...>) {
+    (EncodeField<I>(entry, block), ...);
 }
 
 }  // namespace
 
+void EncodeCharData(const CharData& entry, std::span<uint8_t, CharacterBlockSize> block) {
+    EncodeFields(entry, block.data(), std::make_index_sequence<kFields.size()>());
+}
+
 bool WriteCharData(TStream& stream, const CharData& entry, int64_t position) {
-    return WriteFields(stream, entry, position, std::make_index_sequence<kFields.size()>());
+    // Only the runs' bytes of this buffer are ever handed to the stream.
+    std::array<uint8_t, CharacterBlockSize> block;
+    EncodeCharData(entry, block);
+    for (const ByteRun& run : kRuns)
+        if (!stream.Seek(position + run.offset) || !stream.Write(block.data() + run.offset, run.length)) return false;
+    return true;
 }

@@ -73,8 +73,22 @@ void DecodeCharData(CharData& target, std::span<const uint8_t, CharacterBlockSiz
 enum class NameCheck { Pass, Mismatch, ReadFailed };
 NameCheck CheckCharName(TStream& stream, const std::string& originalName, int64_t position);
 
-// Hands the 159 fields of `entry` to the stream, each with its own seek and
-// write, in table order. Stops at the first failure and returns false.
+// A run of owned bytes in the block: fields that touch one another. A
+// block's 159 fields form 18 runs.
+struct ByteRun {
+    uint16_t offset;
+    uint16_t length;
+};
+inline constexpr int OwnedRunCount = 18;
+extern const std::array<ByteRun, OwnedRunCount> OwnedRuns;
+inline constexpr int OwnedBytesPerBlock = 237;
+
+// Writes every field of `entry` into its place in `block`; bytes outside the
+// fields are left as they are.
+void EncodeCharData(const CharData& entry, std::span<uint8_t, CharacterBlockSize> block);
+
+// Writes the 18 owned runs of `entry` into the block at `position`, each with
+// one seek and one write, in block order. Stops at the first failure.
 bool WriteCharData(TStream& stream, const CharData& entry, int64_t position);
 
 // The system's ANSI upper-casing: CharUpperBuffA on Windows, the

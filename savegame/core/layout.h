@@ -87,6 +87,18 @@ constexpr std::array<uint8_t, 2> EncodeSkillWord(uint32_t level, bool expert, bo
     return {low, static_cast<uint8_t>(grandmaster ? 1 : 0)};
 }
 
+// Every number in the file is little-endian, 1 to 4 bytes wide: one codec
+// for the block's numbers and for the party's gold and food.
+constexpr uint32_t DecodeLittleEndian(const uint8_t* p, int width) {
+    uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+// Only the low bytes that the field holds are written.
+constexpr void EncodeLittleEndian(uint32_t value, uint8_t* p, int width) {
+    for (int i = 0; i < width; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 constexpr bool DecodeSpellByte(uint8_t b) { return b != 0; }
 constexpr uint8_t EncodeSpellByte(bool known) { return known ? 1 : 0; }
 

@@ -18,27 +18,30 @@ public:
         bool ok = fault == MemoryFile::Fault::None && file_->exists && Inside(position, count);
         if (ok) std::memcpy(buffer, file_->bytes.data() + position, count);
         file_->log.push_back({MemoryFile::Op::Read, position, count, ok});
-        return ok;
+        return Result(ok, IoError::Other);
     }
 
     bool WriteAt(int64_t position, const void* buffer, size_t count) override {
         const MemoryFile::Fault fault = Ask(MemoryFile::Op::Write);
+        if (file_->growable && file_->exists && position >= 0 &&
+            static_cast<uint64_t>(position) + count > file_->bytes.size())
+            file_->bytes.resize(static_cast<size_t>(position) + count);
         bool ok = file_->exists && Inside(position, count);
         if (ok && fault == MemoryFile::Fault::ShortWrite)
             std::memcpy(file_->bytes.data() + position, buffer, count / 2);
         ok = ok && fault == MemoryFile::Fault::None;
         if (ok) std::memcpy(file_->bytes.data() + position, buffer, count);
         file_->log.push_back({MemoryFile::Op::Write, position, count, ok});
-        return ok;
+        return Result(ok, file_->error);
     }
 
     bool Sync() override {
         const bool ok = Ask(MemoryFile::Op::Sync) == MemoryFile::Fault::None && file_->exists;
         file_->log.push_back({MemoryFile::Op::Sync, 0, 0, ok});
-        return ok;
+        return Result(ok, file_->error);
     }
 
-    MemoryFile::Fault Ask(MemoryFile::Op op) { return AskFault(*file_, op); }
+    IoError LastError() const override { return last_; }
 
     static MemoryFile::Fault AskFault(MemoryFile& file, MemoryFile::Op op) {
         const int64_t number = file.operations++;
@@ -48,11 +51,17 @@ public:
     }
 
 private:
+    MemoryFile::Fault Ask(MemoryFile::Op op) { return AskFault(*file_, op); }
+    bool Result(bool ok, IoError error) {
+        if (!ok) last_ = error;
+        return ok;
+    }
     bool Inside(int64_t position, size_t count) const {
         return position >= 0 && position <= static_cast<int64_t>(file_->bytes.size()) &&
                count <= file_->bytes.size() - static_cast<size_t>(position);
     }
     std::shared_ptr<MemoryFile> file_;
+    IoError last_ = IoError::None;
 };
 
 }  // namespace
@@ -66,8 +75,35 @@ std::unique_ptr<RandomAccessFile> OpenMemoryFile(std::shared_ptr<MemoryFile> fil
     return std::make_unique<MemoryHandle>(std::move(file));
 }
 
-StreamOpener MemoryFile::Opener(std::shared_ptr<MemoryFile> file, int64_t mergeGap) {
-    return [file = std::move(file), mergeGap](const std::string&, OpenMode mode) -> std::unique_ptr<TStream> {
-        return TFileStream::Open(OpenMemoryFile(file, mode), mode, mergeGap);
-    };
+std::shared_ptr<MemoryFileSystem> MemoryFileSystem::Around(std::shared_ptr<MemoryFile> working, const std::string& path) {
+    auto files = std::make_shared<MemoryFileSystem>();
+    files->files[path] = std::move(working);
+    return files;
 }
+
+std::unique_ptr<RandomAccessFile> MemoryFileSystem::Open(const std::string& path, OpenMode mode) {
+    auto it = files.find(path);
+    if (it == files.end()) return nullptr;
+    return OpenMemoryFile(it->second, mode);
+}
+
+IoError MemoryFileSystem::MakeFolder(const std::string& path) {
+    if (folderFault)
+        if (const IoError e = folderFault(path); e != IoError::None) return e;
+    folders.insert(path);
+    return IoError::None;
+}
+
+std::unique_ptr<RandomAccessFile> MemoryFileSystem::CreateNew(const std::string& path, IoError& error) {
+    error = IoError::None;
+    if (createFault) error = createFault(path);
+    if (error == IoError::None && files.count(path) && files[path]->exists) error = IoError::Exists;
+    if (error != IoError::None) return nullptr;
+    auto file = std::make_shared<MemoryFile>();
+    file->growable = true;
+    files[path] = file;
+    if (onCreate) onCreate(path, *file);
+    return OpenMemoryFile(file, OpenMode::ReadWrite);
+}
+
+bool MemoryFileSystem::Remove(const std::string& path) { return files.erase(path) > 0; }

@@ -1,11 +1,14 @@
-// A working file held in memory, with faults to order: for tests, fuzzers
-// and benchmarks that must see what a failing disk does to a command.
+// Files held in memory, with faults to order: for tests, fuzzers and
+// benchmarks that must see what a failing disk does to a command.
 #pragma once
 
-#include "savegame/core/file_stream.h"
+#include "savegame/core/file_system.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,9 @@ struct MemoryFile {
     std::vector<uint8_t> bytes;
     bool exists = true;
     bool readOnly = false;  // opening for writing is refused
+    bool growable = false;  // writes may extend it (a new file, not a savegame)
+    // What a failing write or sync reports.
+    IoError error = IoError::NoSpace;
 
     // Asked before every operation with the operation and its running number
     // (counted from 0 over all operations on this file).
@@ -34,9 +40,26 @@ struct MemoryFile {
         bool ok;
     };
     std::vector<Record> log;
-
-    // The stream opener the commands use, over this file.
-    static StreamOpener Opener(std::shared_ptr<MemoryFile> file, int64_t mergeGap = TFileStream::DefaultMergeGap);
 };
 
 std::unique_ptr<RandomAccessFile> OpenMemoryFile(std::shared_ptr<MemoryFile> file, OpenMode mode);
+
+class MemoryFileSystem final : public FileSystem {
+public:
+    // A file system holding `working` as the savegame at `path`.
+    static std::shared_ptr<MemoryFileSystem> Around(std::shared_ptr<MemoryFile> working,
+                                                    const std::string& path = "editme.dod");
+
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override;
+    IoError MakeFolder(const std::string& path) override;
+    std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) override;
+    bool Remove(const std::string& path) override;
+
+    std::map<std::string, std::shared_ptr<MemoryFile>> files;
+    std::set<std::string> folders;
+    // Faults of making a folder or a new file, by path; None lets it happen.
+    std::function<IoError(const std::string& path)> folderFault;
+    std::function<IoError(const std::string& path)> createFault;
+    // Asked for every new file made, so a test can set its faults.
+    std::function<void(const std::string& path, MemoryFile& file)> onCreate;
+};

@@ -1,11 +1,47 @@
-#include "savegame/core/file_stream.h"
+#include "savegame/core/file_system.h"
+#include "savegame/core/posix_calls.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+PosixCalls PosixCalls::System() {
+    PosixCalls c;
+    c.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
+    c.fstat = [](int fd, struct stat* st) { return ::fstat(fd, st); };
+    c.pread = [](int fd, void* b, size_t n, off_t at) { return ::pread(fd, b, n, at); };
+    c.pwrite = [](int fd, const void* b, size_t n, off_t at) { return ::pwrite(fd, b, n, at); };
+    c.fsync = [](int fd) { return ::fsync(fd); };
+    c.fcntl = [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); };
+    c.mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };
+    c.unlink = [](const char* path) { return ::unlink(path); };
+    return c;
+}
+
+PosixCalls& CurrentPosixCalls() {
+    static PosixCalls calls = PosixCalls::System();
+    return calls;
+}
+
 namespace {
+
+IoError ErrorOf(int error) {
+    switch (error) {
+        case 0: return IoError::None;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return IoError::NoSpace;
+        case EACCES:
+        case EPERM:
+        case EROFS: return IoError::NoPermission;
+        case ENOENT:
+        case ENOTDIR: return IoError::NotFound;
+        case EEXIST: return IoError::Exists;
+        default: return IoError::Other;
+    }
+}
 
 class PosixFile final : public RandomAccessFile {
 public:
@@ -14,16 +50,17 @@ public:
 
     int64_t Size() override {
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) return -1;
+        if (CurrentPosixCalls().fstat(fd_, &st) != 0) return Fail(errno), -1;
         return static_cast<int64_t>(st.st_size);
     }
 
     bool ReadAt(int64_t position, void* buffer, size_t count) override {
         auto* out = static_cast<char*>(buffer);
         while (count > 0) {
-            const ssize_t got = ::pread(fd_, out, count, static_cast<off_t>(position));
+            const ssize_t got = CurrentPosixCalls().pread(fd_, out, count, static_cast<off_t>(position));
             if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;  // an error, or the file ended early
+            if (got < 0) return Fail(errno);
+            if (got == 0) return Fail(0);  // the file ended early: someone cut it short
             out += got;
             position += got;
             count -= static_cast<size_t>(got);
@@ -34,9 +71,10 @@ public:
     bool WriteAt(int64_t position, const void* buffer, size_t count) override {
         const auto* in = static_cast<const char*>(buffer);
         while (count > 0) {
-            const ssize_t put = ::pwrite(fd_, in, count, static_cast<off_t>(position));
+            const ssize_t put = CurrentPosixCalls().pwrite(fd_, in, count, static_cast<off_t>(position));
             if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return false;
+            if (put < 0) return Fail(errno);
+            if (put == 0) return Fail(ENOSPC);
             in += put;
             position += put;
             count -= static_cast<size_t>(put);
@@ -45,30 +83,84 @@ public:
     }
 
     bool Sync() override {
-        while (::fsync(fd_) != 0) {
-            if (errno != EINTR) return false;
-        }
+        while (CurrentPosixCalls().fsync(fd_) != 0)
+            if (errno != EINTR) return Fail(errno);
         return true;
     }
 
+    IoError LastError() const override { return last_; }
+
 private:
+    bool Fail(int error) {
+        last_ = error == 0 ? IoError::Other : ErrorOf(error);
+        return false;
+    }
     int fd_;
+    IoError last_ = IoError::None;
+};
+
+// O_NONBLOCK so that a FIFO or a device in the file's place cannot make the
+// open wait for a writer; the flag is cleared once it is known to be a file.
+int OpenRegular(const char* path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = CurrentPosixCalls().open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (CurrentPosixCalls().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    const int status = CurrentPosixCalls().fcntl(fd, F_GETFL, 0);
+    if (status < 0 || CurrentPosixCalls().fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
+        // Never O_CREAT or O_TRUNC: the working file must already exist and keeps its size.
+        const int fd = OpenRegular(path.c_str(), mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY, 0);
+        if (fd < 0) return nullptr;
+        return std::make_unique<PosixFile>(fd);
+    }
+
+    IoError MakeFolder(const std::string& path) override {
+        if (CurrentPosixCalls().mkdir(path.c_str(), 0777) == 0) return IoError::None;
+        const int error = errno;
+        struct stat st {};
+        if (error == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return IoError::None;
+        return error == EEXIST ? IoError::Other : ErrorOf(error);
+    }
+
+    std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) override {
+        const int fd = OpenRegular(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd < 0) {
+            error = ErrorOf(errno);
+            if (error == IoError::None) error = IoError::Other;
+            return nullptr;
+        }
+        error = IoError::None;
+        return std::make_unique<PosixFile>(fd);
+    }
+
+    bool Remove(const std::string& path) override { return CurrentPosixCalls().unlink(path.c_str()) == 0; }
 };
 
 }  // namespace
 
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+std::shared_ptr<FileSystem> PlatformFileSystem() {
+    static const auto files = std::make_shared<PosixFileSystem>();
+    return files;
+}
+
 std::unique_ptr<RandomAccessFile> OpenPlatformFile(const std::string& path, OpenMode mode) {
-    // Never O_CREAT or O_TRUNC: the working file must already exist and keeps its size.
-    const int flags = (mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<PosixFile>(fd);
+    return PlatformFileSystem()->Open(path, mode);
 }

@@ -1,8 +1,70 @@
-#include "savegame/core/file_stream.h"
+#include "savegame/core/file_system.h"
+#include "savegame/core/win32_calls.h"
 
-#include <windows.h>
+#include <string>
+
+Win32Calls Win32Calls::System() {
+    Win32Calls c;
+    c.createFile = [](const wchar_t* path, DWORD access, DWORD share, DWORD disposition) {
+        return ::CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    c.getFileSizeEx = [](HANDLE h, LARGE_INTEGER* size) { return ::GetFileSizeEx(h, size); };
+    c.readFile = [](HANDLE h, void* b, DWORD n, DWORD* got, OVERLAPPED* at) { return ::ReadFile(h, b, n, got, at); };
+    c.writeFile = [](HANDLE h, const void* b, DWORD n, DWORD* put, OVERLAPPED* at) {
+        return ::WriteFile(h, b, n, put, at);
+    };
+    c.flushFileBuffers = [](HANDLE h) { return ::FlushFileBuffers(h); };
+    c.createDirectory = [](const wchar_t* path) { return ::CreateDirectoryW(path, nullptr); };
+    c.deleteFile = [](const wchar_t* path) { return ::DeleteFileW(path); };
+    return c;
+}
+
+Win32Calls& CurrentWin32Calls() {
+    static Win32Calls calls = Win32Calls::System();
+    return calls;
+}
+
+std::wstring WidePath(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Utf8Path(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
+    return utf8;
+}
 
 namespace {
+
+IoError ErrorOf(DWORD error) {
+    switch (error) {
+        case ERROR_SUCCESS: return IoError::None;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return IoError::NoSpace;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return IoError::NoPermission;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return IoError::NotFound;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return IoError::Exists;
+        default: return IoError::Other;
+    }
+}
+
+OVERLAPPED At(int64_t position) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(position) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(position) >> 32);
+    return at;
+}
 
 class Win32File final : public RandomAccessFile {
 public:
@@ -11,7 +73,7 @@ public:
 
     int64_t Size() override {
         LARGE_INTEGER size;
-        if (!::GetFileSizeEx(h_, &size)) return -1;
+        if (!CurrentWin32Calls().getFileSizeEx(h_, &size)) return Fail(::GetLastError()), -1;
         return size.QuadPart;
     }
 
@@ -19,9 +81,10 @@ public:
         auto* out = static_cast<char*>(buffer);
         while (count > 0) {
             const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
-            OVERLAPPED at = Overlapped(position);
+            OVERLAPPED at = At(position);
             DWORD got = 0;
-            if (!::ReadFile(h_, out, chunk, &got, &at) || got == 0) return false;
+            if (!CurrentWin32Calls().readFile(h_, out, chunk, &got, &at)) return Fail(::GetLastError());
+            if (got == 0) return Fail(ERROR_HANDLE_EOF);  // the file ended early
             out += got;
             position += got;
             count -= got;
@@ -33,9 +96,10 @@ public:
         const auto* in = static_cast<const char*>(buffer);
         while (count > 0) {
             const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
-            OVERLAPPED at = Overlapped(position);
+            OVERLAPPED at = At(position);
             DWORD put = 0;
-            if (!::WriteFile(h_, in, chunk, &put, &at) || put == 0) return false;
+            if (!CurrentWin32Calls().writeFile(h_, in, chunk, &put, &at)) return Fail(::GetLastError());
+            if (put == 0) return Fail(ERROR_DISK_FULL);
             in += put;
             position += put;
             count -= put;
@@ -43,30 +107,77 @@ public:
         return true;
     }
 
-    bool Sync() override { return ::FlushFileBuffers(h_) != 0; }
+    bool Sync() override { return CurrentWin32Calls().flushFileBuffers(h_) != 0 || Fail(::GetLastError()); }
+
+    IoError LastError() const override { return last_; }
 
 private:
-    static OVERLAPPED Overlapped(int64_t position) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(static_cast<uint64_t>(position) & 0xFFFFFFFFu);
-        at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(position) >> 32);
-        return at;
+    bool Fail(DWORD error) {
+        last_ = error == ERROR_SUCCESS ? IoError::Other : ErrorOf(error);
+        return false;
     }
     HANDLE h_;
+    IoError last_ = IoError::None;
+};
+
+// Only a file on a disk: a pipe, console or device in the file's place is
+// refused before anything is read from it.
+HANDLE OpenDiskFile(const std::string& path, DWORD access, DWORD disposition) {
+    // Others may read the file meanwhile; nobody else may write it.
+    HANDLE h = CurrentWin32Calls().createFile(WidePath(path).c_str(), access, FILE_SHARE_READ, disposition);
+    if (h == INVALID_HANDLE_VALUE) return h;
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+        ::CloseHandle(h);
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
+class Win32FileSystem final : public FileSystem {
+public:
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
+        // OPEN_EXISTING: never create; no truncation either.
+        const DWORD access = mode == OpenMode::ReadWrite ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
+        HANDLE h = OpenDiskFile(path, access, OPEN_EXISTING);
+        if (h == INVALID_HANDLE_VALUE) return nullptr;
+        return std::make_unique<Win32File>(h);
+    }
+
+    IoError MakeFolder(const std::string& path) override {
+        if (CurrentWin32Calls().createDirectory(WidePath(path).c_str())) return IoError::None;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ALREADY_EXISTS) {
+            const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return IoError::None;
+            return IoError::Other;
+        }
+        return ErrorOf(error);
+    }
+
+    std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) override {
+        HANDLE h = OpenDiskFile(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+        if (h == INVALID_HANDLE_VALUE) {
+            error = ErrorOf(::GetLastError());
+            if (error == IoError::None) error = IoError::Other;
+            return nullptr;
+        }
+        error = IoError::None;
+        return std::make_unique<Win32File>(h);
+    }
+
+    bool Remove(const std::string& path) override { return CurrentWin32Calls().deleteFile(WidePath(path).c_str()) != 0; }
 };
 
 }  // namespace
 
+void IgnoreFileSizeSignal() {}  // Windows has no such signal: the write just fails
+
+std::shared_ptr<FileSystem> PlatformFileSystem() {
+    static const auto files = std::make_shared<Win32FileSystem>();
+    return files;
+}
+
 std::unique_ptr<RandomAccessFile> OpenPlatformFile(const std::string& path, OpenMode mode) {
-    // OPEN_EXISTING: never create; no truncation either. Others may read the
-    // file meanwhile, nobody else may write it.
-    const DWORD access = mode == OpenMode::ReadWrite ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
-    HANDLE h = ::CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
-    if (::GetFileType(h) != FILE_TYPE_DISK) {
-        ::CloseHandle(h);
-        return nullptr;
-    }
-    return std::make_unique<Win32File>(h);
+    return PlatformFileSystem()->Open(path, mode);
 }

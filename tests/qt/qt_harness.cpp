@@ -152,7 +152,7 @@ QtHarness::QtHarness(std::shared_ptr<MemoryFile> file) : backend_(SharedQtBacken
     Application = app_.get();
     app_->CreateForm(form_);
     MainForm = form_;
-    form_->OpenStream = MemoryFile::Opener(std::move(file));
+    form_->Files = MemoryFileSystem::Around(std::move(file));
     user_ = std::make_unique<QtDriver>(backend_, *form_);
     backend_.Show(*form_);
     QWidget* window = backend_.Window(*form_);

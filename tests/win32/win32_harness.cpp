@@ -8,21 +8,28 @@ HHOOK g_hook = nullptr;
 int g_answer = IDOK;
 BoxButtons* g_seen = nullptr;
 
-// When the box comes up, note its buttons and press the answer's.
+// Once the box is up and settled (its default button chosen and focused),
+// note its buttons and press the answer's.
+void CALLBACK PressAnswer(HWND box, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(box, timer);
+    if (g_seen) {
+        g_seen->ok = GetDlgItem(box, IDOK) != nullptr;
+        g_seen->cancel = GetDlgItem(box, IDCANCEL) != nullptr;
+        for (int id : {IDOK, IDCANCEL})
+            if (HWND b = GetDlgItem(box, id); b && ((GetWindowLongA(b, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON || GetFocus() == b))
+                g_seen->defaultId = id;
+    }
+    HWND button = GetDlgItem(box, g_answer);
+    if (!button) button = GetDlgItem(box, IDOK);
+    PostMessageA(button, BM_CLICK, 0, 0);
+}
+
 LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
         HWND box = reinterpret_cast<HWND>(wParam);
         char cls[16] = {};
         GetClassNameA(box, cls, sizeof cls);
-        if (std::string(cls) == "#32770") {
-            if (g_seen) {
-                g_seen->ok = GetDlgItem(box, IDOK) != nullptr;
-                g_seen->cancel = GetDlgItem(box, IDCANCEL) != nullptr;
-            }
-            HWND button = GetDlgItem(box, g_answer);
-            if (!button) button = GetDlgItem(box, IDOK);
-            PostMessageA(button, BM_CLICK, 0, 0);
-        }
+        if (std::string(cls) == "#32770") SetTimer(box, 1, 10, PressAnswer);
     }
     return CallNextHookEx(g_hook, code, wParam, lParam);
 }
@@ -138,7 +145,7 @@ Win32Harness::Win32Harness(std::shared_ptr<MemoryFile> file) {
     app_->CreateForm(form_);
     MainForm = form_;
     // Without a file in memory, the real file system.
-    if (file) form_->OpenStream = MemoryFile::Opener(std::move(file));
+    if (file) form_->Files = MemoryFileSystem::Around(std::move(file));
     user_ = std::make_unique<Win32Driver>(backend_, *form_);
     backend_.Show(*form_);
 }

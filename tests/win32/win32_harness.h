@@ -10,6 +10,7 @@
 struct BoxButtons {
     bool ok = false;
     bool cancel = false;
+    int defaultId = 0;  // the button Enter presses
 };
 
 class Win32TestBackend final : public Win32Backend {

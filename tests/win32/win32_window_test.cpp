@@ -3,6 +3,9 @@
 // the system's upper-casing.
 #include "tests/win32/win32_harness.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <commctrl.h>
 
 namespace {
@@ -103,12 +106,28 @@ TEST_F(Win32Window, TheConfirmationOffersOkAndCancelAndErrorsOnlyOk) {
     h->Answer(AnswerOk);
     h->User().Click(*form().MainButton3);
     const auto boxes = h->TakeBoxes();
-    ASSERT_EQ(boxes.size(), 3u);
+    ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], ConfirmBox);
     const auto& buttons = h->Backend().buttons;
-    ASSERT_EQ(buttons.size(), 3u);
+    ASSERT_EQ(buttons.size(), 2u);
     EXPECT_TRUE(buttons[0].ok && buttons[0].cancel);
+    EXPECT_EQ(buttons[0].defaultId, IDOK);
     EXPECT_TRUE(buttons[1].ok && !buttons[1].cancel);
+
+    // A file changed since the load: the question's safe answer is the default.
+    file->exists = true;
+    file->bytes[static_cast<size_t>(BlockPosition(static_cast<int64_t>(file->bytes.size()), 7) + 684)] ^= 1;
+    const auto changed = file->bytes;
+    h->Backend().buttons.clear();
+    h->Answer(AnswerOk);
+    h->Answer(AnswerCancel);
+    h->User().Click(*form().MainButton3);
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, {"EDITME.DOD has changed since it was loaded.\nSave anyway and overwrite those changes?",
+                                                                  "Warning: File Changed", 0x131}}));
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_TRUE(buttons[1].ok && buttons[1].cancel);
+    EXPECT_EQ(buttons[1].defaultId, IDCANCEL);
+    EXPECT_EQ(file->bytes, changed);
 }
 
 TEST_F(Win32Window, TheNameCheckUpperCasesWithTheSystem) {
@@ -146,7 +165,12 @@ TEST(Win32OnDisk, LoadEditSaveInTheCurrentFolder) {
     expected[gold] = 42;
     expected[gold + 1] = expected[gold + 2] = expected[gold + 3] = 0;
     EXPECT_EQ(FirstDifference(folder.Get(), expected), -1);
-    EXPECT_EQ(folder.Entries(), 1u) << "no file created";
+    // Beside the savegame only the backup of the file as it was.
+    EXPECT_EQ(folder.Entries(), 2u);
+    const auto backups = std::vector<std::filesystem::directory_entry>(std::filesystem::directory_iterator("backups"), {});
+    ASSERT_EQ(backups.size(), 1u);
+    std::ifstream in(backups[0].path(), std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), original);
     Characters = {};
 }
 

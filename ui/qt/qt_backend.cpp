@@ -472,6 +472,7 @@ int QtBackend::MessageBox(const std::string& text, const std::string& caption, u
     switch (flags & 0xF0u) {
         case BoxIconError: icon = QMessageBox::Critical; break;
         case BoxIconQuestion: icon = QMessageBox::Question; break;
+        case BoxIconWarning: icon = QMessageBox::Warning; break;
         case BoxIconInformation: icon = QMessageBox::Information; break;
         default: break;
     }
@@ -479,7 +480,7 @@ int QtBackend::MessageBox(const std::string& text, const std::string& caption, u
     QMessageBox box(icon, FromAnsi(caption), FromAnsi(text),
                     withCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok,
                     QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Ok);
+    box.setDefaultButton(withCancel && (flags & BoxDefaultButton2) ? QMessageBox::Cancel : QMessageBox::Ok);
     box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::Ok);
     const int answer = box.exec();
     return answer == QMessageBox::Ok ? AnswerOk : AnswerCancel;

@@ -1,0 +1,96 @@
+// The load command: "LOAD MY SAVEGAME!".
+#include "app/Main.h"
+#include "app/messages.h"
+#include "ui/application.h"
+#include "ui/convert.h"
+
+#include <memory>
+
+std::string msg::OpenFailed(const std::string& file) { return "Unable to open " + file; }
+std::string msg::ReadFailed(const std::string& file) { return "Unable to read " + file; }
+std::string msg::WriteFailed(const std::string& file) {
+    return "Unable to write " + file + ".\nThe savegame may be damaged: restore your backup.";
+}
+std::string msg::TooSmall(const std::string& file, int64_t size) {
+    return file + " is too small to be a savegame: " + std::to_string(size) + " bytes, at least " +
+           std::to_string(MinimumSaveSize) + " expected.";
+}
+std::string msg::TooLarge(const std::string& file, int64_t size) {
+    return file + " is too large to be a savegame: " + std::to_string(size) + " bytes.";
+}
+std::string msg::FileChanged(const std::string& file) {
+    return file + " has changed since it was loaded.\nSave anyway and overwrite those changes?";
+}
+std::string msg::NoBackup(const std::string& file, const std::string& reason) {
+    return "No backup of " + file + " could be made: " + reason + ".\nSave without a backup?";
+}
+std::string msg::NothingWritten(const std::string& file) { return "Nothing was written to " + file + "."; }
+
+std::string TMainForm::WorkingName() const {
+    // The file's own name, upper-cased in ASCII letters only: the messages
+    // have always named the savegame that way.
+    std::string name = FileNameOf(WorkingFile);
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+void TMainForm::MainButton1Click(TObject* Sender) {
+    if (LoadSavegame(Sender)) BackupDue = true;
+}
+
+bool TMainForm::LoadSavegame(TObject* Sender) {
+    const std::string name = WorkingName();
+    SaveStream = Files->OpenStream(WorkingFile, OpenMode::Read);
+    if (!SaveStream) {
+        Application->MessageBox(msg::OpenFailed(name), msg::ReadOpenCaption, BoxOk | BoxIconError);
+        return false;
+    }
+    // Read and decoded aside, and taken over only whole: a file that cannot
+    // hold the layout, or a read that fails halfway, changes nothing.
+    auto read = std::make_unique<Savegame>();
+    const ReadStatus status = ReadSavegame(*SaveStream, *read);
+    const int64_t size = SaveStream->Size();
+    SaveStream.reset();
+    switch (status) {
+        case ReadStatus::Ok: break;
+        case ReadStatus::CannotOpen:
+            Application->MessageBox(msg::OpenFailed(name), msg::ReadOpenCaption, BoxOk | BoxIconError);
+            return false;
+        case ReadStatus::TooSmall:
+            Application->MessageBox(msg::TooSmall(name, size), msg::ReadOpenCaption, BoxOk | BoxIconError);
+            return false;
+        case ReadStatus::TooLarge:
+            Application->MessageBox(msg::TooLarge(name, size), msg::ReadOpenCaption, BoxOk | BoxIconError);
+            return false;
+        case ReadStatus::ReadFailed:
+            Application->MessageBox(msg::ReadFailed(name), msg::ReadFailedCaption, BoxOk | BoxIconError);
+            return false;
+    }
+
+    BasicTabSheet->SetTabVisible(false);
+    SkillTabSheet->SetTabVisible(false);
+    MainGroupBox2a->SetEnabled(false);
+    MainGroupBox4->SetEnabled(false);
+    SaveSize = read->Size;
+    LoadedOwned = std::move(read->Owned);
+    LoadedSize = read->Size;
+    MainNPCComboBox->Clear();
+    for (size_t i = 0; i < Characters.size(); ++i) {
+        Characters[i] = std::move(read->Characters[i]);
+        MainNPCComboBox->AddItem(Characters[i].Name);
+    }
+    PartyGold = read->Values.Gold;
+    GoldLabel->SetCaption(UnsignedDecimal(PartyGold));
+    GoldEdit->SetText(UnsignedDecimal(PartyGold));
+    PartyFood = read->Values.Food;
+    FoodLabel->SetCaption(UnsignedDecimal(PartyFood));
+    FoodEdit->SetText(UnsignedDecimal(PartyFood));
+    CurrentCharacter = -1;
+    MainNPCComboBox->SetItemIndex(0);
+    MainNPCComboBoxChange(Sender);
+    // Saving waits for the first load; from here on it stays possible.
+    GroupBox1->SetEnabled(true);
+    Application->MessageBox(msg::Opened, msg::OpenedCaption, BoxOk | BoxIconInformation);
+    return true;
+}

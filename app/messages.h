@@ -1,0 +1,37 @@
+// The texts of the load and save commands' message boxes. Those that name
+// the savegame take its name as the messages show it ("EDITME.DOD").
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace msg {
+std::string OpenFailed(const std::string& file);      // "Unable to open EDITME.DOD"
+std::string ReadFailed(const std::string& file);      // "Unable to read EDITME.DOD"
+std::string WriteFailed(const std::string& file);
+std::string TooSmall(const std::string& file, int64_t size);
+std::string TooLarge(const std::string& file, int64_t size);
+std::string FileChanged(const std::string& file);
+std::string NoBackup(const std::string& file, const std::string& reason);
+std::string NothingWritten(const std::string& file);
+
+inline constexpr const char* ReadOpenCaption = "Error: Read File Open Failure";
+inline constexpr const char* WriteOpenCaption = "Error: Write File Open Failure";
+inline constexpr const char* ReadFailedCaption = "Error: Read Failure";
+inline constexpr const char* Opened = "File opened";
+inline constexpr const char* OpenedCaption = "Success";
+inline constexpr const char* Confirm = "Are you sure you want to save to file?";
+inline constexpr const char* ConfirmCaption = "Confirmation";
+inline constexpr const char* Corruption = "Probable file corruption!\nDiscard savegame and try again";
+inline constexpr const char* NameMismatchCaption = "Error: Character Name Mismatch";
+inline constexpr const char* SizeMismatchCaption = "Error: File Size Mismatch";
+inline constexpr const char* WriteFailedCaption = "Error: Write Failure";
+inline constexpr const char* FileChangedCaption = "Warning: File Changed";
+inline constexpr const char* NoBackupCaption = "Warning: No Backup";
+inline constexpr const char* SaveCancelledCaption = "Error: Save Cancelled";
+
+inline constexpr const char* NoSpace = "not enough space";
+inline constexpr const char* NoPermission = "no permission";
+inline constexpr const char* BackupTooLarge = "the file is larger than 256 MiB";
+inline constexpr const char* CopyDiffers = "the copy differs from the file";
+}  // namespace msg

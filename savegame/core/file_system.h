@@ -1,0 +1,41 @@
+// The file operations of the editor: the savegame opened as it stands, and
+// what a backup beside it needs (a folder, a new file, removing a failed
+// copy). The real file system and an in-memory one for tests both sit behind
+// it, so every path of a save, the backup's included, runs in tests.
+#pragma once
+
+#include "savegame/core/file_stream.h"
+
+#include <memory>
+#include <string>
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // An existing regular file, never created or truncated; nullptr when it
+    // cannot be opened.
+    virtual std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) = 0;
+    // Makes the folder; one that exists already is fine.
+    virtual IoError MakeFolder(const std::string& path) = 0;
+    // A new, empty file for reading and writing; never one that exists
+    // (IoError::Exists). Writes may extend it.
+    virtual std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) = 0;
+    virtual bool Remove(const std::string& path) = 0;
+
+    // The savegame as a stream; a test may hand out a stream of its own.
+    virtual std::unique_ptr<TStream> OpenStream(const std::string& path, OpenMode mode) {
+        return TFileStream::Open(Open(path, mode), mode);
+    }
+};
+
+// The platform's file system (POSIX or Win32).
+std::shared_ptr<FileSystem> PlatformFileSystem();
+
+// A file-size limit (ulimit -f) makes a write past it fail with "file too
+// large" instead of killing the program halfway through a save.
+void IgnoreFileSizeSignal();
+
+// The folder part of a path ("" for a bare name), and a path in a folder.
+std::string FolderOf(const std::string& path);
+std::string FileNameOf(const std::string& path);
+std::string JoinPath(const std::string& folder, const std::string& name);
