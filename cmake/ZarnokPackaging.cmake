@@ -7,20 +7,29 @@
 # zarnok_use_icon(); the install rules are deferred to the end of the
 # top-level directory, when every program, wherever it is defined, exists.
 
-find_program(ZARNOK_PYTHON3 python3 REQUIRED)
-
 # ---- The icon: one drawing, every size -------------------------------------
+# Drawn by a Python script. The Windows build needs it for the exe's icon; a
+# Linux build without python3 (scripts/run.sh does not install it) leaves the
+# icons out of its install, and scripts/make-deb.sh installs python3.
+find_program(ZARNOK_PYTHON3 python3)
 set(ZARNOK_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(ZARNOK_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(zarnok_icon_files ${ZARNOK_ICON_DIR}/zarnok.ico)
 foreach(size IN LISTS ZARNOK_ICON_SIZES)
   list(APPEND zarnok_icon_files ${ZARNOK_ICON_DIR}/hicolor/${size}x${size}/apps/zarnok-editor.png)
 endforeach()
-add_custom_command(OUTPUT ${zarnok_icon_files}
-  COMMAND ${ZARNOK_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/make_icon.py ${ZARNOK_ICON_DIR}
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_icon.py
-  COMMENT "Drawing the icon")
-add_custom_target(zarnok_icons DEPENDS ${zarnok_icon_files})
+if(ZARNOK_PYTHON3)
+  add_custom_command(OUTPUT ${zarnok_icon_files}
+    COMMAND ${ZARNOK_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/make_icon.py ${ZARNOK_ICON_DIR}
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_icon.py
+    COMMENT "Drawing the icon")
+  add_custom_target(zarnok_icons DEPENDS ${zarnok_icon_files})
+elseif(WIN32)
+  message(FATAL_ERROR "python3 is needed to draw the program's icon")
+else()
+  message(STATUS "python3 not found: the icons are left out of this build")
+  add_custom_target(zarnok_icons)
+endif()
 
 # zarnok_use_icon(TARGET RCFILE): RCFILE (a source of TARGET) names the icon
 # as "zarnok.ico"; it is found in the build, and recompiled when it changes.
@@ -78,7 +87,6 @@ function(zarnok_package_programs)
   add_custom_target(package-contents DEPENDS ${found} zarnok_linux_files)
   if("zarnok-save" IN_LIST found)
     zarnok_man_from_help(zarnok-save "inspect, compare and check savegames")
-    add_dependencies(package-contents zarnok-save-man)
   endif()
 endfunction()
 cmake_language(DEFER CALL zarnok_package_programs)
@@ -112,16 +120,22 @@ add_custom_target(zarnok_linux_files ALL
 
 # zarnok_man_from_help(TARGET DESCRIPTION): the man page of a command-line
 # program, made by help2man from the program's own --help and --version, so
-# that it never tells other options than the program has.
+# that it never tells other options than the program has. The test build does
+# without help2man; scripts/make-deb.sh installs it.
 function(zarnok_man_from_help target description)
-  find_program(ZARNOK_HELP2MAN help2man REQUIRED)
+  find_program(ZARNOK_HELP2MAN help2man)
+  if(NOT ZARNOK_HELP2MAN)
+    message(STATUS "help2man not found: no man page for ${target} in this build")
+    return()
+  endif()
   set(page ${zarnok_pkgbin}/${target}.1.gz)
   add_custom_command(OUTPUT ${page}
     COMMAND ${ZARNOK_HELP2MAN} --no-info --no-discard-stderr --name=${description} --output=${zarnok_pkgbin}/${target}.1
             $<TARGET_FILE:${target}>
     COMMAND ${ZARNOK_GZIP} -n -9 -f ${zarnok_pkgbin}/${target}.1
     DEPENDS ${target} VERBATIM)
-  add_custom_target(${target}-man DEPENDS ${page})
+  add_custom_target(${target}-man ALL DEPENDS ${page})
+  add_dependencies(package-contents ${target}-man)
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
@@ -129,7 +143,9 @@ install(FILES ${zarnok_pkgsrc}/zarnok-editor.desktop DESTINATION ${CMAKE_INSTALL
 install(FILES ${zarnok_pkgsrc}/zarnok.savegame.editor.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${zarnok_pkgsrc}/zarnok-editor-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME zarnok-editor.xml)
-install(DIRECTORY ${ZARNOK_ICON_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+if(ZARNOK_PYTHON3)
+  install(DIRECTORY ${ZARNOK_ICON_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+endif()
 install(FILES ${zarnok_pkgbin}/zarnok-editor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${zarnok_pkgsrc}/copyright ${zarnok_pkgbin}/changelog.gz DESTINATION ${zarnok_docdir})
 install(FILES ${zarnok_pkgsrc}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
