@@ -46,4 +46,9 @@ else
   bash scripts/wine-tests.sh 64 build-win64/tests/win32_tests.exe
 fi
 
+# ---- Packaging: the .deb and the Windows zip, built and checked ------------
+echo "== Packages"
+bash scripts/package-check.sh
+# ---- end of packaging --------------------------------------------------------
+
 echo "== All tests passed"
