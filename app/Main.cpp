@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/arguments.h"
 #include "app/form_description.h"
 #include "ui/application.h"
 
@@ -145,7 +146,7 @@ TMainForm::TMainForm() : TForm("MainForm") {
     SkillEdit->OnExit = [this](TObject* sender) { SkillEditExit(sender); };
 }
 
-int RunEditor(TBackend& backend) {
+int RunEditor(TBackend& backend, const std::string& file) {
     // The roster exists before anything else: it has static storage.
     IgnoreFileSizeSignal();
     TApplication application(backend);
@@ -153,6 +154,7 @@ int RunEditor(TBackend& backend) {
     try {
         Application->Initialize();
         Application->CreateForm(MainForm);
+        UseWorkingFile(*MainForm, file);
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e);

@@ -290,14 +290,10 @@ void QtPeer::Changed(TProperty what) {
 
 // ---- The backend --------------------------------------------------------------------
 
-namespace {
-int g_argc = 1;
-}  // namespace
-
 QtBackend::QtBackend(int& argc, char** argv) {
-    (void)argc;
-    // The editor reads no command line: only the program's name reaches Qt.
-    app_ = std::make_unique<QApplication>(g_argc, argv);
+    // Qt takes its own options (-platform, -style ...); the program has read
+    // its own before.
+    app_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QObject::connect(app_.get(), &QApplication::focusChanged, app_.get(),
                      [this](QWidget*, QWidget* now) { FocusChanged(now); });
