@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -115,9 +116,35 @@ void QtDriver::Focus(TControl& control) {
     QApplication::processEvents();
 }
 
-void QtDriver::Keys(TEdit& edit, const std::string& text) {
-    QTest::keyClicks(W(edit), FromAnsi(text));
+void QtDriver::Press(const std::u16string& keys) {
+    for (char16_t key : keys) {
+        // Keys go where the window's focus is, as a keyboard's do.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) throw std::runtime_error("no widget has focus");
+        if (key == u'\b') QTest::keyClick(focus, Qt::Key_Backspace);
+        else QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(QChar(key)), Qt::NoModifier);
+    }
 }
+
+void QtDriver::ClickToTheEnd(TEdit& edit) {
+    Activate();
+    auto* line = static_cast<QLineEdit*>(W(edit));
+    QTest::mouseClick(line, Qt::LeftButton);
+    QTest::keyClick(line, Qt::Key_End);
+}
+
+void QtDriver::Keys(TEdit& edit, const std::u16string& keys) {
+    ClickToTheEnd(edit);
+    Press(keys);
+}
+
+void QtDriver::Paste(TEdit& edit, const std::u16string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(text));
+    ClickToTheEnd(edit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+}
+
+std::u16string QtDriver::Shown(TEdit& edit) { return static_cast<QLineEdit*>(W(edit))->text().toStdU16String(); }
 
 void QtDriver::TypeInto(TEdit& edit, const std::string& text) {
     Activate();
@@ -125,7 +152,7 @@ void QtDriver::TypeInto(TEdit& edit, const std::string& text) {
     QTest::mouseClick(line, Qt::LeftButton);
     QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(line, Qt::Key_Backspace);
-    Keys(edit, text);
+    Press(UnicodeFromAnsi(text));
 }
 
 void QtDriver::Tab(bool backwards) {
