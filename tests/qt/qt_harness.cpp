@@ -1,5 +1,7 @@
 #include "tests/qt/qt_harness.h"
 
+#include "tests/contract.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -120,7 +122,7 @@ void QtDriver::Press(const std::u16string& keys) {
     for (char16_t key : keys) {
         // Keys go where the window's focus is, as a keyboard's do.
         QWidget* focus = QApplication::focusWidget();
-        if (!focus) throw std::runtime_error("no widget has focus");
+        if (!focus) focus = backend_.Window(form_);
         if (key == u'\b') QTest::keyClick(focus, Qt::Key_Backspace);
         else QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(QChar(key)), Qt::NoModifier);
     }
@@ -141,7 +143,8 @@ void QtDriver::Keys(TEdit& edit, const std::u16string& keys) {
 void QtDriver::Paste(TEdit& edit, const std::u16string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdU16String(text));
     ClickToTheEnd(edit);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : backend_.Window(form_), Qt::Key_V, Qt::ControlModifier);
 }
 
 std::u16string QtDriver::Shown(TEdit& edit) { return static_cast<QLineEdit*>(W(edit))->text().toStdU16String(); }
@@ -203,3 +206,33 @@ std::vector<ShownBox> QtHarness::TakeBoxes() {
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
     return std::make_unique<QtHarness>(std::move(file));
 }
+
+namespace {
+
+class QtContractHarness final : public ContractHarness {
+public:
+    QtContractHarness() : backend_(SharedQtBackend()) {}
+    void Show(TForm& form) override {
+        backend_.AttachForm(form);
+        backend_.Show(form);
+        QWidget* window = backend_.Window(form);
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window)) throw std::runtime_error("the window did not become active");
+        user_ = std::make_unique<QtDriver>(backend_, form);
+    }
+    UserDriver& User(TForm&) override { return *user_; }
+    TControl* NativeFocus(TForm&) override {
+        TControl* c = QtBackend::ControlOf(QApplication::focusWidget());
+        while (c && !c->CanFocus()) c = c->Parent();
+        return c;
+    }
+    TBackend& Backend() override { return backend_; }
+
+private:
+    QtTestBackend& backend_;
+    std::unique_ptr<QtDriver> user_;
+};
+
+}  // namespace
+
+std::unique_ptr<ContractHarness> MakeContractHarness() { return std::make_unique<QtContractHarness>(); }

@@ -1,5 +1,7 @@
 #include "tests/win32/win32_harness.h"
 
+#include "tests/contract.h"
+
 #include <commctrl.h>
 
 namespace {
@@ -80,21 +82,26 @@ void Win32Driver::ClickMiddle(HWND hwnd) {
 }
 
 void Win32Driver::Key(UINT vk, bool shift) {
-    BYTE state[256] = {};
-    GetKeyboardState(state);
-    state[VK_SHIFT] = shift ? 0x80 : 0;
-    SetKeyboardState(state);
+    HoldShift(shift);
     HWND focus = GetFocus();
     PostMessageW(focus ? focus : backend_.MainWindow(), WM_KEYDOWN, vk, 1);
     Pump();
-    state[VK_SHIFT] = 0;
+    HoldShift(false);
+}
+
+void Win32Driver::HoldShift(bool down) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    if (((state[VK_SHIFT] & 0x80) != 0) == down) return;
+    state[VK_SHIFT] = down ? 0x80 : 0;
     SetKeyboardState(state);
+    // Wine keeps a thread's key state for up to 50 ms before asking again.
+    Sleep(60);
 }
 
 void Win32Driver::Char(char16_t c) {
     HWND focus = GetFocus();
-    if (!focus) throw std::runtime_error("no window has focus");
-    PostMessageW(focus, WM_CHAR, c, 1);
+    PostMessageW(focus ? focus : backend_.MainWindow(), WM_CHAR, c, 1);
     Pump();
 }
 
@@ -216,3 +223,40 @@ std::vector<ShownBox> Win32Harness::TakeBoxes() {
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
     return std::make_unique<Win32Harness>(std::move(file));
 }
+
+namespace {
+
+class Win32ContractHarness final : public ContractHarness {
+public:
+    Win32ContractHarness() {
+        // The names' bytes mean what they mean in Windows-1252 only when the
+        // system's code page is that one.
+        if (GetACP() != 1252) throw std::runtime_error("the ANSI code page is " + std::to_string(GetACP()) + ", not 1252");
+    }
+    ~Win32ContractHarness() override {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    void Show(TForm& form) override {
+        backend_.AttachForm(form);
+        backend_.Show(form);
+        user_ = std::make_unique<Win32Driver>(backend_, form);
+    }
+    UserDriver& User(TForm&) override { return *user_; }
+    TControl* NativeFocus(TForm&) override {
+        TControl* c = nullptr;
+        for (HWND w = GetFocus(); w && !c; w = GetParent(w)) c = Win32Backend::ControlOf(w);
+        while (c && !c->CanFocus()) c = c->Parent();
+        return c;
+    }
+    TBackend& Backend() override { return backend_; }
+
+private:
+    Win32TestBackend backend_;
+    std::unique_ptr<Win32Driver> user_;
+};
+
+}  // namespace
+
+std::unique_ptr<ContractHarness> MakeContractHarness() { return std::make_unique<Win32ContractHarness>(); }

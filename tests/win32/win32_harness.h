@@ -44,6 +44,7 @@ private:
     void ClickAt(HWND hwnd, POINT at);
     void ClickMiddle(HWND hwnd);
     void Key(UINT vk, bool shift = false);
+    void HoldShift(bool down);
     void Char(char16_t c);
     void ClickToTheEnd(TEdit& edit);
     Win32Backend& backend_;

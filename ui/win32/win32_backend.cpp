@@ -292,6 +292,10 @@ public:
     void SetItemIndex(int index) override {
         for (size_t i = 0; i < buttons_.size(); ++i)
             SendMessageA(buttons_[i], BM_SETCHECK, static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED, 0);
+        // Unchecking a radio button takes its tab stop: with none chosen,
+        // Tab would pass the group by. The first button keeps it then.
+        if (index < 0 && !buttons_.empty())
+            SetWindowLongA(buttons_.front(), GWL_STYLE, GetWindowLongA(buttons_.front(), GWL_STYLE) | WS_TABSTOP);
     }
     void SetColumns(int) override { LayOut(); }
 
