@@ -7,6 +7,9 @@ bits=$1
 shift
 prefix=$(mktemp -d /tmp/zarnok-wine.XXXXXX)
 export WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+# Savegame text is Windows-1252: Wine takes the ANSI code page from the
+# locale, and an English one gives that (the Windows tests check it).
+export LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8
 if [ "$bits" = 32 ]; then
   export WINEARCH=win32 WINE=wine
 else
