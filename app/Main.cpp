@@ -50,7 +50,7 @@ TControl* MakeControl(TForm& form, const ControlDesc& d, TWinControl* parent) {
         case ControlKind::ComboBox: {
             auto* list = form.Make<TComboBox>(d.name, parent);
             list->SetItems(d.items);
-            list->DropDownCount = d.items.empty() ? 8 : 20;
+            list->SetDropDownCount(d.items.empty() ? 8 : 20);
             return list;
         }
         case ControlKind::RadioGroup: {
@@ -68,8 +68,8 @@ TControl* MakeControl(TForm& form, const ControlDesc& d, TWinControl* parent) {
 
 TMainForm::TMainForm() : TForm("MainForm") {
     SetCaption(MainFormCaption);
-    ClientWidth = MainFormClientWidth;
-    ClientHeight = MainFormClientHeight;
+    SetClientWidth(MainFormClientWidth);
+    SetClientHeight(MainFormClientHeight);
     SetFont(FontFor(TextStyle::Window));
     for (const ControlDesc& d : MainFormDescription()) {
         TWinControl* parent = d.parent.empty() ? this : dynamic_cast<TWinControl*>(FindComponent(d.parent));

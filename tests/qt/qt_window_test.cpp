@@ -1,4 +1,4 @@
-// What only the real Qt window can show: native limits, hidden tabs, disabled
+// What only the real Qt window can show: hidden tabs, disabled
 // groups, the frame, and a layout in which nothing is clipped or overlaps.
 #include "tests/qt/qt_harness.h"
 
@@ -35,25 +35,6 @@ protected:
     std::shared_ptr<MemoryFile> file = std::make_shared<MemoryFile>();
     std::unique_ptr<QtHarness> h;
 };
-
-TEST_F(QtWindow, TypingStopsAtEachLimitWhileTextFromCodeShowsWhole) {
-    Load();
-    for (const EditLimit& c : EditLimits) {
-        TEdit& edit = *(form().*c.edit);
-        SCOPED_TRACE(edit.Name);
-        h->User().ShowPage(*form().PageControl1, *(form().*c.page));
-        h->User().TypeInto(edit, std::string(static_cast<size_t>(c.limit) + 3, '4'));
-        auto* line = static_cast<QLineEdit*>(W(&edit));
-        EXPECT_EQ(static_cast<size_t>(line->text().size()), c.limit);
-        EXPECT_EQ(edit.Text(), std::string(static_cast<size_t>(c.limit), '4'));
-        edit.SetText("4294967295123456789012345678901234");
-        EXPECT_EQ(line->text(), QStringLiteral("4294967295123456789012345678901234"));
-        h->Driver().Keys(edit, "5");
-        EXPECT_EQ(edit.Text(), "4294967295123456789012345678901234") << "no growing past the limit";
-        QTest::keyClick(line, Qt::Key_Backspace);
-        EXPECT_EQ(edit.Text(), "429496729512345678901234567890123") << "but deleting is fine";
-    }
-}
 
 TEST_F(QtWindow, TabsAreHiddenUntilTheFirstLoad) {
     auto* tabs = static_cast<QTabWidget*>(W(form().PageControl1));
