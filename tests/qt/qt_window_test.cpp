@@ -102,29 +102,36 @@ TEST_F(QtWindow, NothingIsClippedOrOverlaps) {
     }
 }
 
-TEST_F(QtWindow, MessageBoxesShowTheFlagsIconAndButtons) {
+TEST_F(QtWindow, MessageBoxesShowTheFlagsIconButtonsAndDefault) {
     const struct {
         unsigned flags;
         QMessageBox::Icon icon;
         bool cancel;
-    } cases[] = {{0x10, QMessageBox::Critical, false}, {0x21, QMessageBox::Question, true}, {0x40, QMessageBox::Information, false}};
+        int onEnter;  // what Enter answers: the default button
+    } cases[] = {{0x10, QMessageBox::Critical, false, AnswerOk},
+                 {0x21, QMessageBox::Question, true, AnswerOk},
+                 {0x40, QMessageBox::Information, false, AnswerOk},
+                 {0x131, QMessageBox::Warning, true, AnswerCancel}};
     for (const auto& c : cases) {
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        bool hasCancel = false;
-        QString title;
-        QTimer::singleShot(50, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            icon = box->icon();
-            hasCancel = box->button(QMessageBox::Cancel) != nullptr;
-            title = box->windowTitle();
-            QTest::keyClick(box, Qt::Key_Escape);
-        });
-        const int answer = h->Backend().QtBackend::MessageBox("Text", "Caption", c.flags);
-        EXPECT_EQ(icon, c.icon);
-        EXPECT_EQ(hasCancel, c.cancel);
-        EXPECT_EQ(title, QStringLiteral("Caption"));
-        EXPECT_EQ(answer, c.cancel ? AnswerCancel : AnswerOk);
+        SCOPED_TRACE(c.flags);
+        for (bool enter : {false, true}) {
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            bool hasCancel = false;
+            QString title;
+            QTimer::singleShot(50, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                icon = box->icon();
+                hasCancel = box->button(QMessageBox::Cancel) != nullptr;
+                title = box->windowTitle();
+                QTest::keyClick(box, enter ? Qt::Key_Return : Qt::Key_Escape);
+            });
+            const int answer = h->Backend().QtBackend::MessageBox("Text", "Caption", c.flags);
+            EXPECT_EQ(icon, c.icon);
+            EXPECT_EQ(hasCancel, c.cancel);
+            EXPECT_EQ(title, QStringLiteral("Caption"));
+            EXPECT_EQ(answer, enter ? c.onEnter : (c.cancel ? AnswerCancel : AnswerOk));
+        }
     }
 }
 
