@@ -150,7 +150,13 @@ BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStre
     std::string path;
     for (int n = 1; !copy; ++n) {
         if (n > 999) return {BackupStatus::NoPermission, {}};
-        path = JoinPath(folder, stem + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + extension);
+        // Built by appending: GCC 12 takes the concatenation of temporaries
+        // here for an overlapping copy.
+        std::string copyName = stem;
+        copyName.append(stamp);
+        if (n > 1) copyName.append("-").append(std::to_string(n));
+        copyName.append(extension);
+        path = JoinPath(folder, copyName);
         IoError error = IoError::None;
         copy = files.CreateNew(path, error);
         if (!copy && error != IoError::Exists) return {StatusOf(error), {}};
