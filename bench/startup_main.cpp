@@ -1,6 +1,6 @@
 // The Linux editor's start-up for the benchmark, ending at its first painted
 // frame (see qt_first_frame.h); prints the monotonic clock and the peak
-// resident set at that moment, and the window's size, then quits. bench/startup
+// resident set at that moment, and the window's size, then ends at once. bench/startup
 // runs it and takes the time from its own fork.
 //   editor_startup                 the editor's own start-up steps
 //   editor_startup --bare W H      one empty dialog of that size: the floor of
@@ -37,6 +37,9 @@ void Report(QWidget* window) {
     std::printf("frame_ns %lld\npeak_kib %ld\nsize %d %d\n", MonotonicNs(), PeakKiB(), window->width(),
                 window->height());
     std::fflush(stdout);
+    // Nothing after the frame is measured: ending here keeps the tear-down
+    // out of a profile of the start-up.
+    std::_Exit(0);
 }
 
 void Centre(QWidget* window) {
