@@ -20,8 +20,9 @@ namespace {
 std::string g_file;
 int g_loads = 0;
 
-// Out of line, so that a profiler can collect the first load on its own
-// (callgrind --toggle-collect=*FirstLoad*) or a later one (*LaterLoad*).
+// Out of line and never folded into one, so that a profiler can collect the
+// first load on its own
+// (callgrind --toggle-collect=*FirstLoad*) or the later ones (*LaterLoad*).
 [[gnu::noinline]] double TimedLoad(QtBackend& backend, TMainForm& form, FrameWatch& watch) {
     auto* button = static_cast<QPushButton*>(backend.WidgetOf(*form.MainButton1));
     watch.Arm(backend.WidgetOf(form));
@@ -30,8 +31,8 @@ int g_loads = 0;
     WaitForFrame(watch);
     return static_cast<double>(MonotonicNs() - start) / 1e6;
 }
-[[gnu::noinline]] double FirstLoad(QtBackend& b, TMainForm& f, FrameWatch& w) { return TimedLoad(b, f, w); }
-[[gnu::noinline]] double LaterLoad(QtBackend& b, TMainForm& f, FrameWatch& w) { return TimedLoad(b, f, w); }
+[[gnu::noipa]] double FirstLoad(QtBackend& b, TMainForm& f, FrameWatch& w) { return TimedLoad(b, f, w); }
+[[gnu::noipa]] double LaterLoad(QtBackend& b, TMainForm& f, FrameWatch& w) { return TimedLoad(b, f, w); }
 
 class ScriptedBackend final : public QtBackend {
 public:

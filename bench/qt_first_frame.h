@@ -69,13 +69,14 @@ inline long long MonotonicNs() {
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-// The process's peak resident set so far (VmHWM), in KiB.
-inline long PeakKiB() {
+// A field of /proc/self/status in KiB: VmHWM is the peak resident set so
+// far; RssAnon and RssFile split the present one into heap and mapped files.
+inline long StatusKiB(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string key;
     long value = 0;
     while (status >> key) {
-        if (key == "VmHWM:") {
+        if (key == field) {
             status >> value;
             return value;
         }
@@ -83,3 +84,4 @@ inline long PeakKiB() {
     }
     return 0;
 }
+inline long PeakKiB() { return StatusKiB("VmHWM:"); }

@@ -34,9 +34,15 @@ constexpr Qt::WindowFlags DialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Q
                                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 
 void Report(QWidget* window) {
-    std::printf("frame_ns %lld\npeak_kib %ld\nsize %d %d\n", MonotonicNs(), PeakKiB(), window->width(),
-                window->height());
+    std::printf("frame_ns %lld\npeak_kib %ld\nsize %d %d\nanon_kib %ld\nfile_kib %ld\n", MonotonicNs(), PeakKiB(),
+                window->width(), window->height(), StatusKiB("RssAnon:"), StatusKiB("RssFile:"));
     std::fflush(stdout);
+    // For attributing the resident set to what is mapped: a copy of the
+    // process's mappings at the frame.
+    if (const char* smaps = std::getenv("ZARNOK_BENCH_SMAPS")) {
+        std::ifstream in("/proc/self/smaps");
+        std::ofstream(smaps) << in.rdbuf();
+    }
     // Nothing after the frame is measured: ending here keeps the tear-down
     // out of a profile of the start-up.
     std::_Exit(0);

@@ -19,6 +19,23 @@ namespace {
 
 uint64_t Ticks(const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
 
+// Milliseconds since the process was created.
+double SinceCreation() {
+    FILETIME now, creation, exit, kernel, user;
+    GetSystemTimePreciseAsFileTime(&now);
+    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
+    return static_cast<double>(Ticks(now) - Ticks(creation)) / 1e4;
+}
+
+// Where the start-up's time goes, for the record: the moments the windows
+// were made and shown, and how many windows there are.
+double g_made = 0, g_shown = 0;
+
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
 void FirstFrame(HWND window) {
     for (int round = 0; round < 100; ++round) {
         RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -35,17 +52,17 @@ void FirstFrame(HWND window) {
 }
 
 void PrintFrame(HWND window) {
-    FILETIME now, creation, exit, kernel, user;
-    GetSystemTimePreciseAsFileTime(&now);
-    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
+    const double elapsed = SinceCreation();
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
     RECT r{};
     GetWindowRect(window, &r);
-    std::printf("elapsed_ms %.3f\npeak_kib %lu\nsize %ld %ld\n",
-                static_cast<double>(Ticks(now) - Ticks(creation)) / 1e4,
-                static_cast<unsigned long>(memory.PeakWorkingSetSize / 1024), r.right - r.left, r.bottom - r.top);
+    int windows = 0;
+    EnumChildWindows(window, CountWindow, reinterpret_cast<LPARAM>(&windows));
+    std::printf("elapsed_ms %.3f\npeak_kib %lu\nsize %ld %ld\nmade_ms %.3f\nshown_ms %.3f\nchild_windows %d\n", elapsed,
+                static_cast<unsigned long>(memory.PeakWorkingSetSize / 1024), r.right - r.left, r.bottom - r.top, g_made,
+                g_shown, windows);
     std::fflush(stdout);
 }
 
@@ -66,7 +83,9 @@ int Bare(int width, int height) {
     HWND hwnd = CreateWindowExA(WS_EX_DLGMODALFRAME, "BareWindow", "Bare", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                                 (area.left + area.right - width) / 2, (area.top + area.bottom - height) / 2, width,
                                 height, nullptr, nullptr, cls.hInstance, nullptr);
+    g_made = SinceCreation();
     ShowWindow(hwnd, SW_SHOW);
+    g_shown = SinceCreation();
     FirstFrame(hwnd);
     PrintFrame(hwnd);
     DestroyWindow(hwnd);
@@ -78,7 +97,9 @@ int Bare(int width, int height) {
 class FirstFrameBackend final : public Win32Backend {
 public:
     void Run(TForm& form) override {
+        g_made = SinceCreation();
         Show(form);
+        g_shown = SinceCreation();
         FirstFrame(MainWindow());
         PrintFrame(MainWindow());
     }
