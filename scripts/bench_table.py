@@ -104,7 +104,7 @@ if wine:
     editor, bare = float(wine["startup_editor_ms"]), float(wine["startup_bare_ms"])
     print(f"Windows editor under 32-bit Wine, from its process's creation to its first frame (median of "
           f"{wine['runs']}): {editor:.1f} ms, a bare Win32 window of the same size {bare:.1f} ms "
-          f"(+{editor - bare:.1f} ms); target within 50 ms: {'met' if editor - bare <= 50 else 'NOT met'}; "
+          f"({editor - bare:+.1f} ms); target within 50 ms: {'met' if editor - bare <= 50 else 'NOT met'}; "
           f"peak memory {float(wine['peak_editor_kib']) / 1024:.1f} MiB, bare {float(wine['peak_bare_kib']) / 1024:.1f} MiB")
 else:
     print("Windows editor under Wine: not measured (needs Wine and a kernel that runs 32-bit programs)")
