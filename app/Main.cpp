@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/arguments.h"
 #include "app/form_description.h"
 #include "ui/application.h"
 
@@ -49,7 +50,7 @@ TControl* MakeControl(TForm& form, const ControlDesc& d, TWinControl* parent) {
         case ControlKind::ComboBox: {
             auto* list = form.Make<TComboBox>(d.name, parent);
             list->SetItems(d.items);
-            list->DropDownCount = d.items.empty() ? 8 : 20;
+            list->SetDropDownCount(d.items.empty() ? 8 : 20);
             return list;
         }
         case ControlKind::RadioGroup: {
@@ -67,8 +68,8 @@ TControl* MakeControl(TForm& form, const ControlDesc& d, TWinControl* parent) {
 
 TMainForm::TMainForm() : TForm("MainForm") {
     SetCaption(MainFormCaption);
-    ClientWidth = MainFormClientWidth;
-    ClientHeight = MainFormClientHeight;
+    SetClientWidth(MainFormClientWidth);
+    SetClientHeight(MainFormClientHeight);
     SetFont(FontFor(TextStyle::Window));
     for (const ControlDesc& d : MainFormDescription()) {
         TWinControl* parent = d.parent.empty() ? this : dynamic_cast<TWinControl*>(FindComponent(d.parent));
@@ -145,7 +146,7 @@ TMainForm::TMainForm() : TForm("MainForm") {
     SkillEdit->OnExit = [this](TObject* sender) { SkillEditExit(sender); };
 }
 
-int RunEditor(TBackend& backend) {
+int RunEditor(TBackend& backend, const std::string& file) {
     // The roster exists before anything else: it has static storage.
     IgnoreFileSizeSignal();
     TApplication application(backend);
@@ -153,6 +154,7 @@ int RunEditor(TBackend& backend) {
     try {
         Application->Initialize();
         Application->CreateForm(MainForm);
+        UseWorkingFile(*MainForm, file);
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e);

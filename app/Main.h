@@ -124,5 +124,6 @@ extern TMainForm* MainForm;
 void CommitPages(TMainForm& form, CharData& entry);
 void ShowCharData(TMainForm& form, const CharData& entry);
 
-// The program: initialise, create the window, run; 0 when it ends.
-int RunEditor(class TBackend& backend);
+// The program: initialise, create the window (on `file` when one was named),
+// run; 0 when it ends.
+int RunEditor(class TBackend& backend, const std::string& file = {});

@@ -32,7 +32,7 @@ std::string TMainForm::WorkingName() const {
     std::string name = FileNameOf(WorkingFile);
     for (char& c : name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return name;
+    return DisplayText(name);
 }
 
 void TMainForm::MainButton1Click(TObject* Sender) {

@@ -5,6 +5,8 @@
 #   2. the core and headless editor again under AddressSanitizer and UBSan;
 #   3. the Windows editor, cross-built as a 32-bit exe, and the Windows tests
 #      under Wine.
+# Each backend's test binary also runs whole, in one process (win32_tests
+# always does, under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -18,11 +20,19 @@ echo "== Linux build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARNOK_WERROR=$werror -DZARNOK_QT=ON
 cmake --build build -j "$jobs"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+# CTest runs each test in a process of its own; a test that leaves something
+# behind for the next shows only when a binary runs whole, as users' sessions do.
+echo "== Each test binary whole, in one process"
+for t in core_tests widget_tests editor_tests; do build/tests/$t --gtest_brief=1; done
+QT_QPA_PLATFORM=offscreen build/tests/qt_tests --gtest_brief=1
 
 echo "== Sanitizers (address, undefined)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARNOK_WERROR=$werror -DZARNOK_SANITIZE=ON -DZARNOK_QT=OFF
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+for t in core_tests widget_tests editor_tests; do
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build-asan/tests/$t --gtest_brief=1
+done
 
 echo "== Windows editor (32-bit, mingw-w64)"
 bash scripts/deps.sh g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest

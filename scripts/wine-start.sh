@@ -29,17 +29,19 @@ timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   # does when a player first runs it.
   work=$(mktemp -d)
   cd "$work"
-  "$WINE" "$dir/ZarnokEditor.exe" >/dev/null 2>&1 &
+  # Named on the command line, as when a savegame is dropped onto the exe:
+  # the title shows the name, non-ASCII letters and all.
+  "$WINE" "$dir/ZarnokEditor.exe" "$work/Pärty.dod" >/dev/null 2>&1 &
   editor=$!
   shown=""
   for _ in $(seq 60); do
-    if xwininfo -root -tree 2>/dev/null | grep -q "\"Zarnok Editor version"; then shown=yes; break; fi
+    if xwininfo -root -tree 2>/dev/null | grep -q "\"Zarnok Editor version.* - P.*rty.dod\""; then shown=yes; break; fi
     kill -0 $editor 2>/dev/null || break
     sleep 1
   done
   kill $editor 2>/dev/null || true
-  [ -n "$shown" ] || { echo "ZarnokEditor.exe showed no window" >&2; exit 1; }
-  echo "  ZarnokEditor.exe: its window opened"
+  [ -n "$shown" ] || { echo "ZarnokEditor.exe showed no window titled with the savegame it was given" >&2; exit 1; }
+  echo "  ZarnokEditor.exe: its window opened on the savegame named"
   if [ -f "$dir/zarnok-save.exe" ]; then
     version=$("$WINE" "$dir/zarnok-save.exe" --version 2>/dev/null | tr -d "\r") ||
       { echo "zarnok-save.exe --version failed" >&2; exit 1; }

@@ -7,6 +7,10 @@ bits=$1
 shift
 prefix=$(mktemp -d /tmp/zarnok-wine.XXXXXX)
 export WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+# Savegame text is Windows-1252. Wine takes the ANSI code page from the
+# locale, and the C locale (on every Debian system, unlike English ones)
+# gives US English and code page 1252; the Windows tests check that it did.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 if [ "$bits" = 32 ]; then
   export WINEARCH=win32 WINE=wine
 else

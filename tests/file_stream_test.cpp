@@ -3,7 +3,9 @@
 #include "savegame/core/file_stream.h"
 #include "savegame/core/memory_file.h"
 #include "savegame/core/savegame.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "savegame/core/win32_calls.h"
+#else
 #include "savegame/core/posix_calls.h"
 
 #include <cerrno>
@@ -260,6 +262,101 @@ TEST(FileStream, AFifoInTheFilesPlaceIsRefusedWithoutWaiting) {
     // Without a writer, a blocking open would never return.
     for (OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite})
         EXPECT_EQ(OpenFileStream(dir.File("editme.dod"), mode), nullptr);
+}
+#endif
+
+#ifdef _WIN32
+// The real file's Windows calls, put in place for one test and restored.
+class SystemCalls : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = CurrentWin32Calls(); }
+    void TearDown() override { CurrentWin32Calls() = saved_; }
+    Win32Calls& Calls() { return CurrentWin32Calls(); }
+
+private:
+    Win32Calls saved_;
+};
+
+TEST_F(SystemCalls, ShortReadsAndWritesAreContinuedWhereTheyStopped) {
+    TempDir dir;
+    std::vector<uint8_t> bytes(4096);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13);
+    WriteFile(dir.File("f"), bytes);
+    Calls().writeFile = [](HANDLE h, const void* b, DWORD n, DWORD* put, OVERLAPPED* at) {
+        return ::WriteFile(h, b, std::min<DWORD>(n, 100), put, at);
+    };
+    Calls().readFile = [](HANDLE h, void* b, DWORD n, DWORD* got, OVERLAPPED* at) {
+        return ::ReadFile(h, b, std::min<DWORD>(n, 100), got, at);
+    };
+    auto s = OpenFileStream(dir.File("f"), OpenMode::ReadWrite);
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> ours(1000, 0x5A);
+    ASSERT_TRUE(s->Seek(1000) && s->Write(ours.data(), ours.size()));
+    std::copy(ours.begin(), ours.end(), bytes.begin() + 1000);
+    std::vector<uint8_t> back(bytes.size());
+    ASSERT_TRUE(s->Seek(0) && s->Read(back.data(), back.size()));
+    EXPECT_EQ(back, bytes);
+    s.reset();
+    EXPECT_EQ(ReadFile(dir.File("f")), bytes);
+}
+
+TEST_F(SystemCalls, DiskFullEndOfFileAndAFailedFlushAreReported) {
+    TempDir dir;
+    WriteFile(dir.File("f"), std::vector<uint8_t>(100, 1));
+    const uint8_t v = 2;
+    uint8_t back[10];
+    {
+        Calls().writeFile = [](HANDLE, const void*, DWORD, DWORD* put, OVERLAPPED*) {
+            *put = 0;
+            ::SetLastError(ERROR_DISK_FULL);
+            return FALSE;
+        };
+        auto s = OpenFileStream(dir.File("f"), OpenMode::ReadWrite);
+        EXPECT_FALSE(s->Write(&v, 1));
+    }
+    {
+        Calls().writeFile = Win32Calls::System().writeFile;
+        Calls().flushFileBuffers = [](HANDLE) {
+            ::SetLastError(ERROR_IO_DEVICE);
+            return FALSE;
+        };
+        auto s = OpenFileStream(dir.File("f"), OpenMode::ReadWrite);
+        EXPECT_TRUE(s->Write(&v, 1));
+        EXPECT_FALSE(s->Flush());
+    }
+    {
+        Calls().readFile = [](HANDLE, void*, DWORD, DWORD* got, OVERLAPPED*) {
+            *got = 0;
+            ::SetLastError(ERROR_HANDLE_EOF);
+            return FALSE;
+        };
+        auto s = OpenFileStream(dir.File("f"), OpenMode::Read);
+        EXPECT_FALSE(s->Read(back, 10));
+    }
+    {
+        // A file cut short under us: the read comes back with nothing.
+        Calls().readFile = [](HANDLE, void*, DWORD, DWORD* got, OVERLAPPED*) {
+            *got = 0;
+            return TRUE;
+        };
+        auto s = OpenFileStream(dir.File("f"), OpenMode::Read);
+        EXPECT_FALSE(s->Read(back, 10));
+    }
+}
+
+TEST_F(SystemCalls, TwoGibibytesAreRefusedAndOneByteLessIsNot) {
+    TempDir dir;
+    WriteFile(dir.File("editme.dod"), std::vector<uint8_t>(16, 0));
+    for (const auto& [size, expected] : {std::pair{INT64_C(0x80000000), ReadStatus::TooLarge},
+                                         std::pair{INT64_C(0x7FFFFFFF), ReadStatus::ReadFailed}}) {
+        SCOPED_TRACE(size);
+        Calls().getFileSizeEx = [size = size](HANDLE, LARGE_INTEGER* out) {
+            out->QuadPart = size;
+            return TRUE;
+        };
+        Savegame save;
+        EXPECT_EQ(ReadSavegameFile(*PlatformFileSystem(), dir.File("editme.dod"), save), expected);
+    }
 }
 #endif
 

@@ -132,4 +132,65 @@ TEST_F(Flows, LongTextFromCodeShowsWholeAndTypingStopsAtTheLimit) {
     EXPECT_EQ(form().SkillEdit->Text(), "12");
 }
 
+// A level typed, the page left and shown again, another level typed over it:
+// leaving stores the second one, whichever control the platform put focus on
+// when the pages changed.
+TEST_F(Flows, ASkillLevelTypedAfterLeavingThePageAndComingBackIsSaved) {
+    user().Click(*form().MainButton1);
+    h->TakeBoxes();
+    Page(form().SkillTabSheet);
+    const auto skill = static_cast<size_t>(form().SkillComboBox->ItemIndex());
+    user().TypeInto(*form().SkillEdit, "12");
+    Page(form().BasicTabSheet);
+    Page(form().SkillTabSheet);
+    user().TypeInto(*form().SkillEdit, "33");
+    Page(form().MainTabSheet);
+    h->Answer(AnswerOk);
+    user().Click(*form().MainButton3);
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    // The save reads the file back into the roster.
+    EXPECT_EQ(Characters[0].SkillLevel[skill], 33u);
+}
+
+TEST_F(Flows, TypingStopsAtEachLimitWhileTextFromCodeShowsWhole) {
+    user().Click(*form().MainButton1);
+    h->TakeBoxes();
+    for (const EditLimit& c : EditLimits) {
+        TEdit& edit = *(form().*c.edit);
+        SCOPED_TRACE(edit.Name);
+        Page(form().*c.page);
+        user().TypeInto(edit, std::string(c.limit + 3, '4'));
+        EXPECT_EQ(edit.Text(), std::string(c.limit, '4'));
+        EXPECT_EQ(user().Shown(edit), UnicodeFromAnsi(edit.Text()));
+        edit.SetText("4294967295123456789012345678901234");
+        EXPECT_EQ(user().Shown(edit), u"4294967295123456789012345678901234");
+        user().Keys(edit, u"5");
+        EXPECT_EQ(edit.Text(), "4294967295123456789012345678901234") << "no growing past the limit";
+        user().Keys(edit, u"\b");
+        EXPECT_EQ(edit.Text(), "429496729512345678901234567890123") << "but deleting is fine";
+    }
+}
+
+// Bytes that Windows-1252 leaves undefined, and others that need mapping,
+// stay as they are when another part of the name is edited and saved.
+TEST_F(Flows, ANamesOtherBytesSurviveAnEditOfItAndTheSave) {
+    const std::string name = "Gr\x81\x8D\x8F\x90\x9D\x80\xA0\xFFnwald";
+    std::copy(name.begin(), name.end(), file->bytes.begin() + Block(1));
+    std::fill(file->bytes.begin() + Block(1) + static_cast<int64_t>(name.size()), file->bytes.begin() + Block(1) + 32, 0);
+    original = file->bytes;
+    user().Click(*form().MainButton1);
+    h->TakeBoxes();
+    user().Choose(*form().MainNPCComboBox, 1);
+    Page(form().BasicTabSheet);
+    EXPECT_EQ(user().Shown(*form().BasicNameEdit), UnicodeFromAnsi(name));
+    user().Keys(*form().BasicNameEdit, u"\bt");
+    Page(form().MainTabSheet);
+    h->Answer(AnswerOk);
+    user().Click(*form().MainButton3);
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    std::vector<uint8_t> expected = NormalisedSave(original);
+    expected[static_cast<size_t>(Block(1)) + name.size() - 1] = 't';
+    EXPECT_EQ(FirstDifference(file->bytes, expected), -1);
+}
+
 }  // namespace

@@ -148,8 +148,8 @@ class FormLayoutTest : public EditorTest {};
 
 TEST_F(FormLayoutTest, TheWindowHasTheControlsOfTheLayout) {
     EXPECT_EQ(form->Caption().rfind("Zarnok Editor version 1.2  ", 0), 0u);
-    EXPECT_EQ(form->ClientWidth, 632);
-    EXPECT_EQ(form->ClientHeight, 453);
+    EXPECT_EQ(form->ClientWidth(), 632);
+    EXPECT_EQ(form->ClientHeight(), 453);
     for (const Fact& f : Facts) {
         SCOPED_TRACE(f.name);
         const TControl* c = form->FindComponent(f.name);
@@ -193,7 +193,7 @@ TEST_F(FormLayoutTest, ListsAndGroupsHoldTheirItems) {
     EXPECT_EQ(form->SkillComboBox->Items()[0], "Staff");
     EXPECT_EQ(form->SkillComboBox->Items()[20], "Dark Elf Magic");
     EXPECT_EQ(form->SkillComboBox->Items()[34], "Learning");
-    EXPECT_EQ(form->SkillComboBox->DropDownCount, 20);
+    EXPECT_EQ(form->SkillComboBox->DropDownCount(), 20);
     EXPECT_EQ(form->SkillRadioGroup->Items(), (std::vector<std::string>{"Normal", "Expert", "Master", "Grandmaster"}));
     EXPECT_EQ(form->SkillRadioGroup->Columns(), 1);
     ASSERT_EQ(form->VoiceRadioGroup->Items().size(), 28u);

@@ -1,5 +1,28 @@
+#include "tests/contract.h"
 #include "tests/flows.h"
 
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
     return MakeHeadlessHarness(std::move(file));
 }
+
+namespace {
+
+// The headless backend plays the platform: its focus is the layer's.
+class HeadlessContractHarness final : public ContractHarness {
+public:
+    void Show(TForm& form) override {
+        backend_.AttachForm(form);
+        user_ = std::make_unique<HeadlessDriver>(form);
+    }
+    UserDriver& User(TForm&) override { return *user_; }
+    TControl* NativeFocus(TForm& form) override { return form.ActiveControl(); }
+    TBackend& Backend() override { return backend_; }
+
+private:
+    HeadlessBackend backend_;
+    std::unique_ptr<HeadlessDriver> user_;
+};
+
+}  // namespace
+
+std::unique_ptr<ContractHarness> MakeContractHarness() { return std::make_unique<HeadlessContractHarness>(); }

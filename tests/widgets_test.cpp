@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 namespace {
 
 class WidgetTest : public ::testing::Test {
@@ -143,6 +146,222 @@ TEST_F(WidgetTest, FontsComeFromTheParentUnlessSet) {
     edit->SetFont(red);
     EXPECT_FALSE(edit->Font().Bold);
     EXPECT_EQ(edit->Font().Color, TColor::clRed);
+}
+
+// A widget set whose peers write down every call: what a native backend
+// would be told.
+class RecordingWidgetSet final : public TWidgetSet {
+public:
+    std::vector<std::string> log;
+
+    std::unique_ptr<TFormPeer> MakePeer(TForm& c) override { return std::make_unique<Form>(*this, c); }
+    std::unique_ptr<TLabelPeer> MakePeer(TLabel& c) override { return std::make_unique<Captioned<TLabelPeer>>(*this, c); }
+    std::unique_ptr<TEditPeer> MakePeer(TEdit& c) override { return std::make_unique<Edit>(*this, c); }
+    std::unique_ptr<TButtonPeer> MakePeer(TButton& c) override { return std::make_unique<Captioned<TButtonPeer>>(*this, c); }
+    std::unique_ptr<TCheckBoxPeer> MakePeer(TCheckBox& c) override { return std::make_unique<CheckBox>(*this, c); }
+    std::unique_ptr<TComboBoxPeer> MakePeer(TComboBox& c) override { return std::make_unique<ComboBox>(*this, c); }
+    std::unique_ptr<TRadioGroupPeer> MakePeer(TRadioGroup& c) override { return std::make_unique<RadioGroup>(*this, c); }
+    std::unique_ptr<TGroupBoxPeer> MakePeer(TGroupBox& c) override { return std::make_unique<Captioned<TGroupBoxPeer>>(*this, c); }
+    std::unique_ptr<TTabSheetPeer> MakePeer(TTabSheet& c) override { return std::make_unique<TabSheet>(*this, c); }
+    std::unique_ptr<TPageControlPeer> MakePeer(TPageControl& c) override { return std::make_unique<PageControl>(*this, c); }
+
+private:
+    template <class I>
+    class Peer : public I {
+    public:
+        Peer(RecordingWidgetSet& set, const TControl& c) : set_(set), name_(c.Name) {}
+        void SetBounds(int l, int t, int w, int h) override { Note("Bounds", l, t, w, h); }
+        void SetEnabled(bool on) override { Note("Enabled", on); }
+        void SetVisible(bool on) override { Note("Visible", on); }
+        void SetFont(const TFont& f, bool own) override { Note("Font", f.Height, own); }
+        void SetTabOrder(int order) override { Note("TabOrder", order); }
+
+    protected:
+        template <class... V>
+        void Note(const char* what, const V&... values) {
+            std::string entry = name_ + "." + what;
+            ((entry += " " + Text(values)), ...);
+            set_.log.push_back(entry);
+        }
+
+    private:
+        static std::string Text(const std::string& v) { return v; }
+        static std::string Text(const std::vector<std::string>& v) { return std::to_string(v.size()) + " items"; }
+        static std::string Text(TTabSheet* p) { return p ? p->Name : "none"; }
+        template <class V>
+        static std::string Text(V v) {
+            return std::to_string(static_cast<int>(v));
+        }
+        RecordingWidgetSet& set_;
+        std::string name_;
+    };
+    template <class I>
+    struct Captioned final : Peer<I> {
+        using Peer<I>::Peer;
+        void SetCaption(const std::string& c) override { this->Note("Caption", c); }
+    };
+    struct Edit final : Peer<TEditPeer> {
+        using Peer::Peer;
+        void SetText(const std::string& t) override { Note("Text", t); }
+        void SetMaxLength(int n) override { Note("MaxLength", n); }
+    };
+    struct CheckBox final : Peer<TCheckBoxPeer> {
+        using Peer::Peer;
+        void SetChecked(bool on) override { Note("Checked", on); }
+    };
+    template <class I>
+    struct Items : Peer<I> {
+        using Peer<I>::Peer;
+        void SetItems(const std::vector<std::string>& items) override { this->Note("Items", items); }
+        void SetItemIndex(int i) override { this->Note("ItemIndex", i); }
+    };
+    struct ComboBox final : Items<TComboBoxPeer> {
+        using Items::Items;
+        void SetDropDownCount(int n) override { Note("DropDownCount", n); }
+        void SetItemHeight(int n) override { Note("ItemHeight", n); }
+    };
+    struct RadioGroup final : Items<TRadioGroupPeer> {
+        using Items::Items;
+        void SetColumns(int n) override { Note("Columns", n); }
+    };
+    struct TabSheet final : Peer<TTabSheetPeer> {
+        using Peer::Peer;
+        void SetCaption(const std::string& c) override { Note("Caption", c); }
+        void SetTabVisible(bool on) override { Note("TabVisible", on); }
+    };
+    struct PageControl final : Peer<TPageControlPeer> {
+        using Peer::Peer;
+        void SetActivePage(TTabSheet* page) override { Note("ActivePage", page); }
+    };
+    struct Form final : Peer<TFormPeer> {
+        using Peer::Peer;
+        void SetCaption(const std::string& c) override { Note("Caption", c); }
+        void SetClientSize(int w, int h) override { Note("ClientSize", w, h); }
+        void SetColor(TColor c) override { Note("Color", c); }
+        void SetBorderStyle(TBorderStyle s) override { Note("BorderStyle", s); }
+        void SetPosition(TPosition p) override { Note("Position", p); }
+    };
+};
+
+class PeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pages = form.Make<TPageControl>("Pages", &form);
+        sheet = form.Make<TTabSheet>("Sheet", pages);
+        pages->SetActivePage(sheet);
+        group = form.Make<TGroupBox>("Group", sheet);
+        label = form.Make<TLabel>("Label", group);
+        edit = form.Make<TEdit>("Edit", group);
+        button = form.Make<TButton>("Button", group);
+        box = form.Make<TCheckBox>("Box", group);
+        list = form.Make<TComboBox>("List", group);
+        radio = form.Make<TRadioGroup>("Radio", group);
+    }
+    // The setters a control's peer heard of, without their values.
+    std::set<std::string> Heard(const std::string& control) const {
+        std::set<std::string> heard;
+        for (const std::string& entry : widgets.log)
+            if (entry.starts_with(control + ".")) heard.insert(entry.substr(0, entry.find(' ')));
+        return heard;
+    }
+
+    RecordingWidgetSet widgets;
+    TForm form{"Form"};
+    TPageControl* pages;
+    TTabSheet* sheet;
+    TGroupBox* group;
+    TLabel* label;
+    TEdit* edit;
+    TButton* button;
+    TCheckBox* box;
+    TComboBox* list;
+    TRadioGroup* radio;
+};
+
+TEST_F(PeerTest, EverySetterReachesTheAttachedPeer) {
+    form.Realise(widgets);
+    widgets.log.clear();
+    TFont big;
+    big.Height = 13;
+    const struct {
+        std::function<void()> set;
+        std::string heard;
+    } cases[] = {
+        {[&] { form.SetCaption("Title"); }, "Form.Caption Title"},
+        {[&] { form.SetClientWidth(640); }, "Form.ClientSize 640 0"},
+        {[&] { form.SetClientHeight(480); }, "Form.ClientSize 640 480"},
+        {[&] { form.SetColor(TColor::clBlue); }, "Form.Color 3"},
+        {[&] { form.SetBorderStyle(TBorderStyle::bsDialog); }, "Form.BorderStyle 0"},
+        {[&] { form.SetPosition(TPosition::poScreenCenter); }, "Form.Position 0"},
+        {[&] { edit->SetBounds(1, 2, 3, 4); }, "Edit.Bounds 1 2 3 4"},
+        {[&] { edit->SetEnabled(false); }, "Edit.Enabled 0"},
+        {[&] { edit->SetVisible(false); }, "Edit.Visible 0"},
+        {[&] { edit->SetFont(big); }, "Edit.Font 13 1"},
+        {[&] { edit->SetTabOrder(7); }, "Edit.TabOrder 7"},
+        {[&] { edit->SetText("abc"); }, "Edit.Text abc"},
+        {[&] { edit->SetMaxLength(5); }, "Edit.MaxLength 5"},
+        {[&] { label->SetCaption("L"); }, "Label.Caption L"},
+        {[&] { button->SetCaption("B"); }, "Button.Caption B"},
+        {[&] { group->SetCaption("G"); }, "Group.Caption G"},
+        {[&] { box->SetChecked(true); }, "Box.Checked 1"},
+        {[&] { list->SetItems({"x", "y"}); }, "List.Items 2 items"},
+        {[&] { list->SetItemIndex(1); }, "List.ItemIndex 1"},
+        {[&] { list->SetDropDownCount(20); }, "List.DropDownCount 20"},
+        {[&] { list->SetItemHeight(15); }, "List.ItemHeight 15"},
+        {[&] { radio->AddItem("r"); }, "Radio.Items 1 items"},
+        {[&] { radio->SetItemIndex(0); }, "Radio.ItemIndex 0"},
+        {[&] { radio->SetColumns(2); }, "Radio.Columns 2"},
+        {[&] { sheet->SetCaption("S"); }, "Sheet.Caption S"},
+        {[&] { sheet->SetTabVisible(false); }, "Sheet.TabVisible 0"},
+        {[&] { pages->SetActivePage(nullptr); }, "Pages.ActivePage none"},
+    };
+    for (const auto& c : cases) {
+        widgets.log.clear();
+        c.set();
+        EXPECT_NE(std::find(widgets.log.begin(), widgets.log.end(), c.heard), widgets.log.end()) << c.heard;
+    }
+    // What a container's change means for the controls inside reaches them too.
+    widgets.log.clear();
+    group->SetEnabled(false);
+    group->SetFont(big);
+    for (const char* heard : {"Label.Enabled 0", "Button.Enabled 0", "Radio.Enabled 0", "Label.Font 13 0", "Radio.Font 13 0"})
+        EXPECT_NE(std::find(widgets.log.begin(), widgets.log.end(), heard), widgets.log.end()) << heard;
+}
+
+TEST_F(PeerTest, AttachingTellsThePeerEverything) {
+    form.Realise(widgets);
+    const std::set<std::string> common = {"Bounds", "Enabled", "Visible", "Font", "TabOrder"};
+    const struct {
+        std::string control;
+        std::set<std::string> own;
+    } cases[] = {
+        {"Form", {"Caption", "ClientSize", "Color", "BorderStyle", "Position"}},
+        {"Pages", {"ActivePage"}},
+        {"Sheet", {"Caption", "TabVisible"}},
+        {"Group", {"Caption"}},
+        {"Label", {"Caption"}},
+        {"Edit", {"Text", "MaxLength"}},
+        {"Button", {"Caption"}},
+        {"Box", {"Checked"}},
+        {"List", {"Items", "ItemIndex", "DropDownCount", "ItemHeight"}},
+        {"Radio", {"Items", "ItemIndex", "Columns"}},
+    };
+    for (const auto& c : cases) {
+        std::set<std::string> expected;
+        for (const auto& name : common) expected.insert(c.control + "." + name);
+        for (const auto& name : c.own) expected.insert(c.control + "." + name);
+        EXPECT_EQ(Heard(c.control), expected) << c.control;
+    }
+}
+
+TEST_F(PeerTest, APagesControlsGetPeersWhenItsTabIsFirstShown) {
+    sheet->SetTabVisible(false);
+    form.Realise(widgets);
+    EXPECT_NE(sheet->Peer(), nullptr);
+    EXPECT_EQ(edit->Peer(), nullptr);
+    sheet->SetTabVisible(true);
+    EXPECT_NE(edit->Peer(), nullptr);
+    EXPECT_TRUE(Heard("Edit").contains("Edit.Text"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ui/application.h"
 
 #include <algorithm>
+#include <array>
 
 // ---- TControl ---------------------------------------------------------------
 
@@ -19,19 +20,24 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     top_ = top;
     width_ = width;
     height_ = height;
-    Changed(TProperty::Bounds);
+    if (peer_) peer_->SetBounds(left_, top_, width_, height_);
 }
 
 void TControl::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    Changed(TProperty::Enabled);
+    if (peer_) peer_->SetEnabled(EnabledInTree());
 }
 
 void TControl::SetVisible(bool visible) {
     if (visible_ == visible) return;
     visible_ = visible;
-    Changed(TProperty::Visible);
+    if (peer_) peer_->SetVisible(visible_);
+}
+
+void TControl::SetTabOrder(int order) {
+    tabOrder_ = order;
+    if (peer_) peer_->SetTabOrder(tabOrder_);
 }
 
 const TFont& TControl::Font() const {
@@ -42,7 +48,16 @@ const TFont& TControl::Font() const {
 void TControl::SetFont(const TFont& font) {
     font_ = font;
     parentFont_ = false;
-    Changed(TProperty::Font);
+    NotifyFont();
+    // Controls that take this one's font draw with the new one too.
+    if (auto* container = dynamic_cast<TWinControl*>(this))
+        container->ForEachInside([](TControl& c) {
+            if (c.ParentFont()) c.NotifyFont();
+        });
+}
+
+void TControl::NotifyFont() const {
+    if (peer_) peer_->SetFont(Font(), !parentFont_ || !parent_);
 }
 
 bool TControl::EnabledInTree() const {
@@ -55,6 +70,13 @@ TTabSheet* TControl::Sheet() const {
     for (TWinControl* p = parent_; p; p = p->Parent())
         if (auto* sheet = dynamic_cast<TTabSheet*>(p)) return sheet;
     return nullptr;
+}
+
+bool TControl::RealisedLater() const {
+    // Pages no one can reach yet cost nothing at start-up: nearly every
+    // native widget of the form lies on them.
+    const TTabSheet* sheet = Sheet();
+    return sheet && !sheet->TabVisible();
 }
 
 bool TControl::UserReachable() const {
@@ -79,13 +101,18 @@ bool TControl::Focused() const {
     return form && form->ActiveControl() == this;
 }
 
-void TControl::AttachPeer(std::unique_ptr<TPeer> peer) {
+void TControl::Attach(std::unique_ptr<TControlPeer> peer) {
     peer_ = std::move(peer);
-    if (peer_) peer_->Changed(TProperty::All);
+    if (peer_) Replay();
 }
 
-void TControl::Changed(TProperty what) const {
-    if (peer_) peer_->Changed(what);
+void TControl::Replay() {
+    // The font first: a toolkit lays out what a widget holds in its font.
+    NotifyFont();
+    peer_->SetBounds(left_, top_, width_, height_);
+    peer_->SetEnabled(EnabledInTree());
+    peer_->SetVisible(visible_);
+    peer_->SetTabOrder(tabOrder_);
 }
 
 void RunHandler(const TNotifyEvent& handler, TObject* sender) {
@@ -101,10 +128,6 @@ void TControl::RefuseUnlessReachable(const char* action) const {
     if (!UserReachable()) throw EUserActionRefused(std::string(action) + ": " + Name + " cannot be reached");
 }
 
-void TControl::TakeUserFocus() {
-    if (TForm* form = Form(); form && CanFocus()) form->UserFocus(this);
-}
-
 // ---- TWinControl ------------------------------------------------------------
 
 void TWinControl::SetEnabled(bool enabled) {
@@ -112,12 +135,15 @@ void TWinControl::SetEnabled(bool enabled) {
     TControl::SetEnabled(enabled);
     // Peers draw the state of the whole tree; a toolkit that does not cascade
     // by itself learns it here.
-    std::vector<TControl*> stack(children_.begin(), children_.end());
-    while (!stack.empty()) {
-        TControl* c = stack.back();
-        stack.pop_back();
-        if (c->Peer()) c->Peer()->Changed(TProperty::Enabled);
-        if (auto* w = dynamic_cast<TWinControl*>(c)) stack.insert(stack.end(), w->children_.begin(), w->children_.end());
+    ForEachInside([](TControl& c) {
+        if (c.Peer()) c.Peer()->SetEnabled(c.EnabledInTree());
+    });
+}
+
+void TWinControl::ForEachInside(const std::function<void(TControl&)>& visit) const {
+    for (TControl* c : children_) {
+        visit(*c);
+        if (auto* w = dynamic_cast<TWinControl*>(c)) w->ForEachInside(visit);
     }
 }
 
@@ -132,66 +158,89 @@ std::vector<TControl*> TWinControl::TabOrdered() const {
 
 void TLabel::SetCaption(const std::string& caption) {
     caption_ = caption;
-    Changed(TProperty::Text);
+    if (auto* peer = PeerAs<TLabelPeer>()) peer->SetCaption(caption_);
+}
+
+void TLabel::Replay() {
+    TControl::Replay();
+    PeerAs<TLabelPeer>()->SetCaption(caption_);
 }
 
 void TEdit::SetText(const std::string& text) {
     text_ = text;
-    Changed(TProperty::Text);
+    if (auto* peer = PeerAs<TEditPeer>()) peer->SetText(text_);
 }
 
-void TEdit::UserType(char c) {
-    RefuseUnlessReachable("type");
-    TakeUserFocus();
-    if (maxLength_ > 0 && text_.size() >= static_cast<size_t>(maxLength_))
-        throw EUserActionRefused("type: " + Name + " takes at most " + std::to_string(maxLength_) + " characters");
-    text_.push_back(c);
-    Changed(TProperty::Text);
+void TEdit::SetMaxLength(int n) {
+    maxLength_ = n;
+    if (auto* peer = PeerAs<TEditPeer>()) peer->SetMaxLength(maxLength_);
 }
 
-void TEdit::UserClear() {
-    RefuseUnlessReachable("clear");
-    TakeUserFocus();
-    text_.clear();
-    Changed(TProperty::Text);
+void TEdit::Replay() {
+    TControl::Replay();
+    PeerAs<TEditPeer>()->SetMaxLength(maxLength_);
+    PeerAs<TEditPeer>()->SetText(text_);
 }
 
-void TEdit::UserBackspace() {
-    RefuseUnlessReachable("delete");
-    TakeUserFocus();
-    if (!text_.empty()) text_.pop_back();
-    Changed(TProperty::Text);
+bool TEdit::Accepts(const std::optional<std::string>& text) const {
+    if (!text) return false;
+    if (*text == text_) return true;
+    const auto limit = static_cast<size_t>(maxLength_);
+    return maxLength_ <= 0 || text->size() <= limit || text->size() < text_.size();
 }
 
-bool TEdit::UserTextChanged(const std::string& text) {
-    if (!UserReachable()) return false;
-    // Longer than the limit is allowed only when it does not grow: the user
-    // may delete from a long text that the editor put there.
-    if (maxLength_ > 0 && text.size() > static_cast<size_t>(maxLength_) && text.size() >= text_.size())
+bool TEdit::UserTextChanged(const std::optional<std::string>& text) {
+    if (!UserReachable() || !Accepts(text)) {
+        if (auto* peer = PeerAs<TEditPeer>()) peer->SetText(text_);
         return false;
-    text_ = text;
+    }
+    text_ = *text;
     return true;
 }
 
+void TEdit::ChangeOrThrow(const std::string& text, const char* action) {
+    RefuseUnlessReachable(action);
+    if (!UserTextChanged(text))
+        throw EUserActionRefused(std::string(action) + ": " + Name + " takes at most " + std::to_string(maxLength_) +
+                                 " characters");
+}
+
+void TEdit::UserType(char c) { ChangeOrThrow(text_ + c, "type"); }
+
+void TEdit::UserClear() { ChangeOrThrow("", "clear"); }
+
+void TEdit::UserBackspace() { ChangeOrThrow(text_.empty() ? text_ : text_.substr(0, text_.size() - 1), "delete"); }
+
 void TButton::SetCaption(const std::string& caption) {
     caption_ = caption;
-    Changed(TProperty::Text);
+    if (auto* peer = PeerAs<TButtonPeer>()) peer->SetCaption(caption_);
+}
+
+void TButton::Replay() {
+    TControl::Replay();
+    PeerAs<TButtonPeer>()->SetCaption(caption_);
 }
 
 void TButton::UserClick() {
     RefuseUnlessReachable("click");
-    TakeUserFocus();
     RunHandler(OnClick, this);
 }
 
 void TCheckBox::SetChecked(bool checked) {
     checked_ = checked;
-    Changed(TProperty::Checked);
+    if (auto* peer = PeerAs<TCheckBoxPeer>()) peer->SetChecked(checked_);
+}
+
+void TCheckBox::Replay() {
+    TControl::Replay();
+    PeerAs<TCheckBoxPeer>()->SetChecked(checked_);
 }
 
 void TCheckBox::UserSetChecked(bool checked) {
-    RefuseUnlessReachable("tick");
-    TakeUserFocus();
+    if (!UserReachable()) {
+        SetChecked(checked_);  // the native box ticked itself: untick it
+        RefuseUnlessReachable("tick");
+    }
     SetChecked(checked);
 }
 
@@ -200,30 +249,59 @@ void TCheckBox::UserSetChecked(bool checked) {
 void TItemsControl::SetItems(std::vector<std::string> items) {
     items_ = std::move(items);
     itemIndex_ = -1;
-    Changed(TProperty::Items);
+    if (auto* peer = PeerAs<TItemsPeer>()) {
+        peer->SetItems(items_);
+        peer->SetItemIndex(itemIndex_);
+    }
 }
 
-void TItemsControl::Clear() {
-    items_.clear();
-    itemIndex_ = -1;
-    Changed(TProperty::Items);
-}
+void TItemsControl::Clear() { SetItems({}); }
 
 void TItemsControl::AddItem(const std::string& item) {
     items_.push_back(item);
-    Changed(TProperty::Items);
+    if (auto* peer = PeerAs<TItemsPeer>()) {
+        peer->SetItems(items_);
+        peer->SetItemIndex(itemIndex_);
+    }
+}
+
+void TItemsControl::Replay() {
+    TControl::Replay();
+    PeerAs<TItemsPeer>()->SetItems(items_);
+    PeerAs<TItemsPeer>()->SetItemIndex(itemIndex_);
+}
+
+void TItemsControl::CheckUserChoice(int index) const {
+    const bool reachable = UserReachable();
+    if (reachable && index >= 0 && index < static_cast<int>(items_.size())) return;
+    if (auto* peer = PeerAs<TItemsPeer>()) peer->SetItemIndex(itemIndex_);
+    RefuseUnlessReachable("choose");
+    throw EUserActionRefused("choose: " + Name + " has no item " + std::to_string(index));
 }
 
 void TComboBox::SetItemIndex(int index) {
     itemIndex_ = (index >= 0 && index < static_cast<int>(items_.size())) ? index : -1;
-    Changed(TProperty::ItemIndex);
+    if (auto* peer = PeerAs<TComboBoxPeer>()) peer->SetItemIndex(itemIndex_);
+}
+
+void TComboBox::SetDropDownCount(int count) {
+    dropDownCount_ = count;
+    if (auto* peer = PeerAs<TComboBoxPeer>()) peer->SetDropDownCount(dropDownCount_);
+}
+
+void TComboBox::SetItemHeight(int height) {
+    itemHeight_ = height;
+    if (auto* peer = PeerAs<TComboBoxPeer>()) peer->SetItemHeight(itemHeight_);
+}
+
+void TComboBox::Replay() {
+    TItemsControl::Replay();
+    PeerAs<TComboBoxPeer>()->SetItemHeight(itemHeight_);
+    PeerAs<TComboBoxPeer>()->SetDropDownCount(dropDownCount_);
 }
 
 void TComboBox::UserSelect(int index) {
-    RefuseUnlessReachable("choose");
-    if (index < 0 || index >= static_cast<int>(items_.size()))
-        throw EUserActionRefused("choose: " + Name + " has no item " + std::to_string(index));
-    TakeUserFocus();
+    CheckUserChoice(index);
     SetItemIndex(index);
     RunHandler(OnChange, this);
 }
@@ -231,34 +309,67 @@ void TComboBox::UserSelect(int index) {
 void TRadioGroup::SetItemIndex(int index) {
     const int last = static_cast<int>(items_.size()) - 1;
     itemIndex_ = index < -1 ? -1 : std::min(index, last);
-    Changed(TProperty::ItemIndex);
+    if (auto* peer = PeerAs<TRadioGroupPeer>()) peer->SetItemIndex(itemIndex_);
+}
+
+void TRadioGroup::SetColumns(int columns) {
+    columns_ = columns;
+    if (auto* peer = PeerAs<TRadioGroupPeer>()) peer->SetColumns(columns_);
+}
+
+void TRadioGroup::Replay() {
+    // The columns before the items: the buttons are laid out as they come.
+    TControl::Replay();
+    PeerAs<TRadioGroupPeer>()->SetColumns(columns_);
+    PeerAs<TRadioGroupPeer>()->SetItems(items_);
+    PeerAs<TRadioGroupPeer>()->SetItemIndex(itemIndex_);
 }
 
 void TRadioGroup::UserSelect(int index) {
-    RefuseUnlessReachable("choose");
-    if (index < 0 || index >= static_cast<int>(items_.size()))
-        throw EUserActionRefused("choose: " + Name + " has no item " + std::to_string(index));
-    TakeUserFocus();
+    CheckUserChoice(index);
     SetItemIndex(index);
+}
+
+TRect TRadioGroup::ButtonBounds(int index, int width, int height) const {
+    const int n = static_cast<int>(items_.size());
+    const int columns = std::max(1, columns_);
+    const int rows = std::max(1, (n + columns - 1) / columns);
+    const int cellW = (width - 8) / columns;
+    const int cellH = (height - 4) / rows;
+    return {6 + (index / rows) * cellW, 2 + (index % rows) * cellH, cellW - 2, cellH};
 }
 
 // ---- Containers -------------------------------------------------------------
 
 void TGroupBox::SetCaption(const std::string& caption) {
     caption_ = caption;
-    Changed(TProperty::Text);
+    if (auto* peer = PeerAs<TGroupBoxPeer>()) peer->SetCaption(caption_);
+}
+
+void TGroupBox::Replay() {
+    TControl::Replay();
+    PeerAs<TGroupBoxPeer>()->SetCaption(caption_);
 }
 
 void TTabSheet::SetCaption(const std::string& caption) {
     caption_ = caption;
-    Changed(TProperty::Text);
+    if (auto* peer = PeerAs<TTabSheetPeer>()) peer->SetCaption(caption_);
 }
 
 void TTabSheet::SetTabVisible(bool visible) {
     if (tabVisible_ == visible) return;
     tabVisible_ = visible;
-    Changed(TProperty::TabVisible);
-    if (TPageControl* pages = PageControl(); pages && pages->Peer()) pages->Peer()->Changed(TProperty::TabVisible);
+    if (TForm* form = Form(); visible && form && form->Widgets() && Peer()) form->RealiseSheet(*this);
+    if (auto* peer = PeerAs<TTabSheetPeer>()) peer->SetTabVisible(tabVisible_);
+}
+
+void TTabSheet::Replay() {
+    TControl::Replay();
+    PeerAs<TTabSheetPeer>()->SetCaption(caption_);
+    PeerAs<TTabSheetPeer>()->SetTabVisible(tabVisible_);
+    // The page control, made first, could not show a page it had no peer of.
+    if (TPageControl* pages = PageControl(); pages && pages->active_ == this)
+        if (auto* peer = pages->PeerAs<TPageControlPeer>()) peer->SetActivePage(this);
 }
 
 TPageControl* TTabSheet::PageControl() const { return dynamic_cast<TPageControl*>(Parent()); }
@@ -272,30 +383,91 @@ std::vector<TTabSheet*> TPageControl::Pages() const {
 
 void TPageControl::SetActivePage(TTabSheet* page) {
     active_ = page;
-    Changed(TProperty::ActivePage);
+    if (auto* peer = PeerAs<TPageControlPeer>()) peer->SetActivePage(active_);
+}
+
+void TPageControl::Replay() {
+    TControl::Replay();
+    PeerAs<TPageControlPeer>()->SetActivePage(active_);
 }
 
 void TPageControl::UserSelectPage(TTabSheet* page) {
-    RefuseUnlessReachable("switch page");
-    if (!page || page->PageControl() != this || !page->TabVisible())
+    const bool shown = page && page->PageControl() == this && page->TabVisible();
+    if (!UserReachable() || !shown) {
+        if (auto* peer = PeerAs<TPageControlPeer>()) peer->SetActivePage(active_);
+        RefuseUnlessReachable("switch page");
         throw EUserActionRefused("switch page: that tab is not shown");
-    if (page == active_) return;
-    // Clicking a tab puts focus on the tabs, which takes it off the page.
-    TakeUserFocus();
-    SetActivePage(page);
+    }
+    if (page != active_) SetActivePage(page);
 }
 
 // ---- TForm ------------------------------------------------------------------
 
 TForm::~TForm() {
-    // Peers first: a native widget may refer to its control to the end.
-    for (auto& c : owned_) c->AttachPeer(nullptr);
-    AttachPeer(nullptr);
+    // Peers first, the form's last: a native widget may refer to its control
+    // to the end, and the window holds every other widget.
+    focused_ = nullptr;
+    for (auto& c : owned_) c->Unrealise();
+    Unrealise();
 }
 
 void TForm::SetCaption(const std::string& caption) {
     caption_ = caption;
-    Changed(TProperty::Text);
+    if (auto* peer = PeerAs<TFormPeer>()) peer->SetCaption(caption_);
+}
+
+void TForm::SetClientWidth(int width) {
+    clientWidth_ = width;
+    if (auto* peer = PeerAs<TFormPeer>()) peer->SetClientSize(clientWidth_, clientHeight_);
+}
+
+void TForm::SetClientHeight(int height) {
+    clientHeight_ = height;
+    if (auto* peer = PeerAs<TFormPeer>()) peer->SetClientSize(clientWidth_, clientHeight_);
+}
+
+void TForm::SetColor(TColor color) {
+    color_ = color;
+    if (auto* peer = PeerAs<TFormPeer>()) peer->SetColor(color_);
+}
+
+void TForm::SetBorderStyle(TBorderStyle style) {
+    borderStyle_ = style;
+    if (auto* peer = PeerAs<TFormPeer>()) peer->SetBorderStyle(borderStyle_);
+}
+
+void TForm::SetPosition(TPosition position) {
+    position_ = position;
+    if (auto* peer = PeerAs<TFormPeer>()) peer->SetPosition(position_);
+}
+
+void TForm::Replay() {
+    auto* peer = PeerAs<TFormPeer>();
+    peer->SetBorderStyle(borderStyle_);
+    TControl::Replay();
+    peer->SetClientSize(clientWidth_, clientHeight_);
+    peer->SetColor(color_);
+    peer->SetCaption(caption_);
+    peer->SetPosition(position_);
+}
+
+void TForm::Realise(TWidgetSet& widgets) {
+    widgets_ = &widgets;
+    Attach(widgets.MakePeer(*this));
+    // In the order they were made: a container before what it holds.
+    for (auto& c : owned_)
+        if (!c->RealisedLater()) c->Realise(widgets);
+    widgets.Realised(*this);
+}
+
+void TForm::RealiseSheet(TTabSheet& sheet) {
+    bool any = false;
+    for (auto& c : owned_)
+        if (!c->Peer() && c->Sheet() == &sheet) {
+            c->Realise(*widgets_);
+            any = true;
+        }
+    if (any) widgets_->Realised(*this);
 }
 
 TControl* TForm::FindComponent(const std::string& name) const {
@@ -347,4 +519,41 @@ void TForm::UserTab(bool backwards) {
         next = backwards ? (i + sequence.size() - 1) % sequence.size() : (i + 1) % sequence.size();
     }
     UserFocus(sequence[next]);
+}
+
+// ---- Windows-1252 <-> Unicode -------------------------------------------------
+
+namespace {
+
+// 0x80..0x9F. The five bytes the code page leaves undefined keep their own
+// number, as the C1 controls, so that they come back as they went.
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
+std::u16string UnicodeFromAnsi(const std::string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        out.push_back(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+std::optional<std::string> AnsiFromUnicode(const std::u16string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t u : text) {
+        int b = -1;
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) b = u;
+        for (size_t i = 0; b < 0 && i < kHigh.size(); ++i)
+            if (kHigh[i] == u) b = static_cast<int>(0x80 + i);
+        if (b < 0) return std::nullopt;
+        out.push_back(static_cast<char>(b));
+    }
+    return out;
 }

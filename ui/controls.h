@@ -7,13 +7,21 @@
 //  - a radio group's ItemIndex is kept within -1 .. last item;
 //  - a disabled container makes everything inside it unusable, a hidden tab
 //    cannot be shown;
-//  - focus leaving a control runs its OnExit, switching pages moves focus off
-//    the page first, moving inside one radio group is no exit.
+//  - what the user did and the layer refuses is undone in the native view:
+//    the peer is told the layer's state again;
+//  - the focused control is the one the native window says: backends report
+//    every focus change, and focus leaving a control runs its OnExit; moving
+//    inside one radio group is no exit;
+//  - which controls have native peers: all but those on a page whose tab is
+//    hidden, until it is shown.
 #pragma once
+
+#include "ui/peers.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,35 +37,16 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 // application's exception display, and the window goes on.
 void RunHandler(const TNotifyEvent& handler, TObject* sender);
 
-// Colours as the classic libraries name them; the system colours resolve to
-// the platform's own.
-enum class TColor { clWindowText, clBtnFace, clBlack, clBlue, clRed };
-
-struct TFont {
-    std::string Name = "MS Sans Serif";
-    int Height = 11;  // character height in pixels at 96 dpi: 11 is 8 point, 13 is 10 point
-    bool Bold = false;
-    bool Underline = false;
-    TColor Color = TColor::clWindowText;
-    bool operator==(const TFont&) const = default;
-};
-
-// What changed, for a native peer to mirror.
-enum class TProperty { All, Text, Items, ItemIndex, Checked, Enabled, Visible, Bounds, Font, ActivePage, TabVisible };
-
-class TControl;
-
-class TPeer {
-public:
-    virtual ~TPeer() = default;
-    virtual void Changed(TProperty what) = 0;
-};
-
 // Thrown when a backend or the driver asks for something a user could not do:
 // typing into a disabled edit, choosing on a hidden page, and the like.
 class EUserActionRefused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+struct TRect {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool operator==(const TRect&) const = default;
 };
 
 class TWinControl;
@@ -86,7 +75,7 @@ public:
     void SetVisible(bool visible);
 
     int TabOrder() const { return tabOrder_; }
-    void SetTabOrder(int order) { tabOrder_ = order; }
+    void SetTabOrder(int order);
 
     // The font this control is drawn with: its own, or its parent's.
     const TFont& Font() const;
@@ -106,16 +95,29 @@ public:
 
     TNotifyEvent OnExit;
 
-    void AttachPeer(std::unique_ptr<TPeer> peer);
-    TPeer* Peer() const { return peer_.get(); }
+    // Gets the control its peer from `widgets`, which is told every property.
+    virtual void Realise(TWidgetSet& widgets) = 0;
+    // Drops the peer (and with it, the native widget's tie to the control).
+    void Unrealise() { peer_.reset(); }
+    TControlPeer* Peer() const { return peer_.get(); }
+    // Does the control get a peer now, or only once its page's tab is shown?
+    bool RealisedLater() const;
 
 protected:
-    void Changed(TProperty what) const;
-    // The user's interaction starts by moving focus here.
+    // Keeps the peer and tells it everything.
+    void Attach(std::unique_ptr<TControlPeer> peer);
+    virtual void Replay();
+    // The peer as the kind's own interface: a control's peer is always made
+    // by the widget set's function for its kind.
+    template <class P>
+    P* PeerAs() const {
+        return static_cast<P*>(peer_.get());
+    }
     void RefuseUnlessReachable(const char* action) const;
-    void TakeUserFocus();
 
 private:
+    friend class TWinControl;
+    void NotifyFont() const;
     TWinControl* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool enabled_ = true;
@@ -123,7 +125,7 @@ private:
     int tabOrder_ = 0;
     TFont font_;
     bool parentFont_ = true;
-    std::unique_ptr<TPeer> peer_;
+    std::unique_ptr<TControlPeer> peer_;
 };
 
 class TWinControl : public TControl {
@@ -133,6 +135,8 @@ public:
     void SetEnabled(bool enabled) override;
     // Children in tab order (stable for equal orders).
     std::vector<TControl*> TabOrdered() const;
+    // Every control inside, depth first.
+    void ForEachInside(const std::function<void(TControl&)>& visit) const;
 
 private:
     friend class TControl;
@@ -144,6 +148,10 @@ public:
     using TControl::TControl;
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
+    void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
+
+protected:
+    void Replay() override;
 
 private:
     std::string caption_;
@@ -155,20 +163,32 @@ public:
     const std::string& Text() const { return text_; }
     void SetText(const std::string& text);  // from code: may be longer than MaxLength
     int MaxLength() const { return maxLength_; }
-    void SetMaxLength(int n) { maxLength_ = n; }
+    void SetMaxLength(int n);
     bool CanFocus() const override { return true; }
+    void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
 
-    // The user typed a character at the end / deleted everything / deleted
-    // the last character. Typing past MaxLength is refused.
+    // Would the layer take `text` as what the user made of the edit's text?
+    // Not when it holds a character Windows-1252 lacks (nullopt), nor when it
+    // is longer than MaxLength and not shorter than now: the user may delete
+    // from a long text that the editor put there, but not make it grow.
+    bool Accepts(const std::optional<std::string>& text) const;
+    // The native edit's whole text after the user changed it (typed, deleted,
+    // pasted), or nullopt when it holds a character Windows-1252 lacks.
+    // Returns false when refused: the peer is then given Text() back.
+    bool UserTextChanged(const std::optional<std::string>& text);
+
+    // One key at the end of the text, for tests that want a refusal to
+    // throw: typing a character / deleting everything / deleting the last
+    // character. They go through UserTextChanged.
     void UserType(char c);
     void UserClear();
     void UserBackspace();
-    // A backend's native edit reports its new text after a keystroke. Returns
-    // false when the layer refuses it (longer than MaxLength and growing);
-    // the backend then puts Text() back.
-    bool UserTextChanged(const std::string& text);
+
+protected:
+    void Replay() override;
 
 private:
+    void ChangeOrThrow(const std::string& text, const char* action);
     std::string text_;
     int maxLength_ = 0;  // 0: no limit
 };
@@ -179,8 +199,12 @@ public:
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
     bool CanFocus() const override { return true; }
+    void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
     TNotifyEvent OnClick;
     void UserClick();
+
+protected:
+    void Replay() override;
 
 private:
     std::string caption_;
@@ -192,8 +216,12 @@ public:
     bool Checked() const { return checked_; }
     void SetChecked(bool checked);
     bool CanFocus() const override { return true; }
+    void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
     void UserSetChecked(bool checked);
     void UserToggle() { UserSetChecked(!checked_); }
+
+protected:
+    void Replay() override;
 
 private:
     bool checked_ = false;
@@ -211,6 +239,10 @@ public:
     bool CanFocus() const override { return true; }
 
 protected:
+    void Replay() override;
+    // The user chose `index`: refused (and the peer shown ItemIndex() again)
+    // when the control cannot be reached or has no such item.
+    void CheckUserChoice(int index) const;
     std::vector<std::string> items_;
     int itemIndex_ = -1;
 };
@@ -220,10 +252,20 @@ class TComboBox : public TItemsControl {
 public:
     using TItemsControl::TItemsControl;
     void SetItemIndex(int index);  // from code: no OnChange; out of range selects nothing
-    int DropDownCount = 8;
-    int ItemHeight = 13;
+    int DropDownCount() const { return dropDownCount_; }
+    void SetDropDownCount(int count);
+    int ItemHeight() const { return itemHeight_; }
+    void SetItemHeight(int height);
+    void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
     TNotifyEvent OnChange;
     void UserSelect(int index);
+
+protected:
+    void Replay() override;
+
+private:
+    int dropDownCount_ = 8;
+    int itemHeight_ = 13;
 };
 
 class TRadioGroup : public TItemsControl {
@@ -232,9 +274,16 @@ public:
     // Past the last item selects the last; below -1 selects nothing.
     void SetItemIndex(int index);
     int Columns() const { return columns_; }
-    void SetColumns(int columns) { columns_ = columns; }
+    void SetColumns(int columns);
+    void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
     // Moving between the group's own buttons stays inside the control: no exit.
     void UserSelect(int index);
+    // Where button `index` goes in a group drawn `width` by `height`: flat,
+    // no caption, the columns filled top to bottom.
+    TRect ButtonBounds(int index, int width, int height) const;
+
+protected:
+    void Replay() override;
 
 private:
     int columns_ = 1;
@@ -245,6 +294,10 @@ public:
     using TWinControl::TWinControl;
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
+    void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
+
+protected:
+    void Replay() override;
 
 private:
     std::string caption_;
@@ -260,6 +313,10 @@ public:
     bool TabVisible() const { return tabVisible_; }
     void SetTabVisible(bool visible);
     TPageControl* PageControl() const;
+    void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
+
+protected:
+    void Replay() override;
 
 private:
     std::string caption_;
@@ -273,15 +330,18 @@ public:
     TTabSheet* ActivePage() const { return active_; }
     void SetActivePage(TTabSheet* page);
     bool CanFocus() const override { return true; }
-    // The user clicked a tab: focus leaves the page first, then the page shows.
+    void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
+    // The user chose a tab. Where focus goes meanwhile is the platform's
+    // business, which the backend reports like every focus change.
     void UserSelectPage(TTabSheet* page);
 
+protected:
+    void Replay() override;
+
 private:
+    friend class TTabSheet;
     TTabSheet* active_ = nullptr;
 };
-
-enum class TBorderStyle { bsDialog };
-enum class TPosition { poScreenCenter };
 
 class TForm : public TWinControl {
 public:
@@ -290,11 +350,16 @@ public:
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
-    int ClientWidth = 0;
-    int ClientHeight = 0;
-    TColor Color = TColor::clBtnFace;
-    TBorderStyle BorderStyle = TBorderStyle::bsDialog;
-    TPosition Position = TPosition::poScreenCenter;
+    int ClientWidth() const { return clientWidth_; }
+    void SetClientWidth(int width);
+    int ClientHeight() const { return clientHeight_; }
+    void SetClientHeight(int height);
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle style);
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition position);
 
     // The form owns its controls.
     template <class T>
@@ -303,14 +368,23 @@ public:
         T* raw = control.get();
         raw->SetParent(parent);
         owned_.push_back(std::move(control));
+        if (widgets_ && !raw->RealisedLater()) {
+            raw->Realise(*widgets_);
+            widgets_->Realised(*this);
+        }
         return raw;
     }
     TControl* FindComponent(const std::string& name) const;
     const std::vector<std::unique_ptr<TControl>>& Components() const { return owned_; }
 
+    // Gives the form and its controls their peers from `widgets`, now and
+    // (for pages whose tab is hidden) once their tab is shown.
+    void Realise(TWidgetSet& widgets) override;
+    TWidgetSet* Widgets() const { return widgets_; }
+
     TControl* ActiveControl() const { return focused_; }
-    // The user moved keyboard focus to `target`: the control that had it runs
-    // its OnExit.
+    // Native keyboard focus moved to `target` (null: to none of the
+    // controls): the control that had it runs its OnExit.
     void UserFocus(TControl* target);
     // Tab and Shift+Tab: the next reachable control in tab order.
     void UserTab(bool backwards = false);
@@ -318,8 +392,26 @@ public:
     // page that is shown, or on every page (for a toolkit's focus chain).
     std::vector<TControl*> TabSequence(bool allPages = false) const;
 
+protected:
+    void Replay() override;
+
 private:
+    friend class TTabSheet;
+    void RealiseSheet(TTabSheet& sheet);
     std::string caption_;
+    int clientWidth_ = 0;
+    int clientHeight_ = 0;
+    TColor color_ = TColor::clBtnFace;
+    TBorderStyle borderStyle_ = TBorderStyle::bsDialog;
+    TPosition position_ = TPosition::poScreenCenter;
     std::vector<std::unique_ptr<TControl>> owned_;
     TControl* focused_ = nullptr;
+    TWidgetSet* widgets_ = nullptr;
 };
+
+// Windows-1252, the code page of the savegame's text, and Unicode: lossless
+// both ways for every byte but NUL. The five bytes the code page leaves
+// undefined stand for the C1 controls of the same number, as Windows maps
+// them. A character the code page lacks gives nullopt.
+std::u16string UnicodeFromAnsi(const std::string& text);
+std::optional<std::string> AnsiFromUnicode(const std::u16string& text);

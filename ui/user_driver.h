@@ -1,6 +1,7 @@
 // What a user does to the window, as tests drive it. The headless driver
-// calls the layer's entry points directly; a native backend's driver sends
-// real key and mouse events, which reach the same entry points.
+// plays the platform and calls the layer's entry points as a native backend
+// does; a native backend's driver sends real key and mouse events, which
+// reach the same entry points.
 #pragma once
 
 #include "ui/controls.h"
@@ -17,6 +18,15 @@ public:
     virtual void Focus(TControl& control) = 0;
     // Select everything in the edit and type `text` over it, key by key.
     virtual void TypeInto(TEdit& edit, const std::string& text) = 0;
+    // Into the edit, the caret to the end of its text, then one key for
+    // each character: u'\b' is Backspace, anything else is typed as it is,
+    // in the code page or not.
+    virtual void Keys(TEdit& edit, const std::u16string& keys) = 0;
+    // Into the edit, the caret to the end, and `text` pasted there.
+    virtual void Paste(TEdit& edit, const std::u16string& text) = 0;
+    // What the native edit shows.
+    virtual std::u16string Shown(TEdit& edit) = 0;
     virtual void Tab(bool backwards = false) = 0;
+    // A click on the page's tab.
     virtual void ShowPage(TPageControl& pages, TTabSheet& page) = 0;
 };

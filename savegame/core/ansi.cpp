@@ -4,6 +4,57 @@
 #include <windows.h>
 #endif
 
+#include "savegame/core/file_system.h"
+
+#ifndef _WIN32
+namespace {
+// 0x80..0x9F of Windows-1252; 0 where the code page has no character, so
+// those bytes stand for U+0080..U+009F themselves.
+constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+}  // namespace
+#endif
+
+std::string DisplayText(const std::string& utf8) {
+#ifdef _WIN32
+    if (utf8.empty()) return utf8;
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    const int m = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), n, nullptr, 0, "?", nullptr);
+    std::string ansi(static_cast<size_t>(m), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), n, ansi.data(), m, "?", nullptr);
+    return ansi;
+#else
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        // A byte that starts no valid sequence is a name's own 8-bit byte: kept.
+        const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        bool valid = length > 0 && i + static_cast<size_t>(length) <= utf8.size();
+        char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        i += static_cast<size_t>(length);
+        char mapped = '?';
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) mapped = static_cast<char>(c);
+        for (int k = 0; k < 32 && mapped == '?' && c != '?'; ++k)
+            if (kHigh[k] ? kHigh[k] == c : c == char32_t(0x80 + k)) mapped = static_cast<char>(0x80 + k);
+        out.push_back(mapped);
+    }
+    return out;
+#endif
+}
+
 std::string AnsiUpperCase(std::string text) {
 #ifdef _WIN32
     // The system's own mapping, which follows its code page.

@@ -35,6 +35,11 @@ std::shared_ptr<FileSystem> PlatformFileSystem();
 // large" instead of killing the program halfway through a save.
 void IgnoreFileSizeSignal();
 
+// A path's text, held as UTF-8, in the 8-bit code page the windows show:
+// the system's ANSI code page on Windows, Windows-1252 elsewhere. What the
+// code page lacks shows as '?'.
+std::string DisplayText(const std::string& utf8);
+
 // The folder part of a path ("" for a bare name), and a path in a folder.
 std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);

@@ -1,8 +1,11 @@
 #include "tests/qt/qt_harness.h"
 
+#include "tests/contract.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -115,9 +118,36 @@ void QtDriver::Focus(TControl& control) {
     QApplication::processEvents();
 }
 
-void QtDriver::Keys(TEdit& edit, const std::string& text) {
-    QTest::keyClicks(W(edit), FromAnsi(text));
+void QtDriver::Press(const std::u16string& keys) {
+    for (char16_t key : keys) {
+        // Keys go where the window's focus is, as a keyboard's do.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) focus = backend_.Window(form_);
+        if (key == u'\b') QTest::keyClick(focus, Qt::Key_Backspace);
+        else QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(QChar(key)), Qt::NoModifier);
+    }
 }
+
+void QtDriver::ClickToTheEnd(TEdit& edit) {
+    Activate();
+    auto* line = static_cast<QLineEdit*>(W(edit));
+    QTest::mouseClick(line, Qt::LeftButton);
+    QTest::keyClick(line, Qt::Key_End);
+}
+
+void QtDriver::Keys(TEdit& edit, const std::u16string& keys) {
+    ClickToTheEnd(edit);
+    Press(keys);
+}
+
+void QtDriver::Paste(TEdit& edit, const std::u16string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(text));
+    ClickToTheEnd(edit);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : backend_.Window(form_), Qt::Key_V, Qt::ControlModifier);
+}
+
+std::u16string QtDriver::Shown(TEdit& edit) { return static_cast<QLineEdit*>(W(edit))->text().toStdU16String(); }
 
 void QtDriver::TypeInto(TEdit& edit, const std::string& text) {
     Activate();
@@ -125,7 +155,7 @@ void QtDriver::TypeInto(TEdit& edit, const std::string& text) {
     QTest::mouseClick(line, Qt::LeftButton);
     QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(line, Qt::Key_Backspace);
-    Keys(edit, text);
+    Press(UnicodeFromAnsi(text));
 }
 
 void QtDriver::Tab(bool backwards) {
@@ -176,3 +206,33 @@ std::vector<ShownBox> QtHarness::TakeBoxes() {
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
     return std::make_unique<QtHarness>(std::move(file));
 }
+
+namespace {
+
+class QtContractHarness final : public ContractHarness {
+public:
+    QtContractHarness() : backend_(SharedQtBackend()) {}
+    void Show(TForm& form) override {
+        backend_.AttachForm(form);
+        backend_.Show(form);
+        QWidget* window = backend_.Window(form);
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window)) throw std::runtime_error("the window did not become active");
+        user_ = std::make_unique<QtDriver>(backend_, form);
+    }
+    UserDriver& User(TForm&) override { return *user_; }
+    TControl* NativeFocus(TForm&) override {
+        TControl* c = QtBackend::ControlOf(QApplication::focusWidget());
+        while (c && !c->CanFocus()) c = c->Parent();
+        return c;
+    }
+    TBackend& Backend() override { return backend_; }
+
+private:
+    QtTestBackend& backend_;
+    std::unique_ptr<QtDriver> user_;
+};
+
+}  // namespace
+
+std::unique_ptr<ContractHarness> MakeContractHarness() { return std::make_unique<QtContractHarness>(); }

@@ -24,14 +24,17 @@ public:
     void Tick(TCheckBox& box, bool checked = true) override;
     void Focus(TControl& control) override;
     void TypeInto(TEdit& edit, const std::string& text) override;
+    void Keys(TEdit& edit, const std::u16string& keys) override;
+    void Paste(TEdit& edit, const std::u16string& text) override;
+    std::u16string Shown(TEdit& edit) override;
     void Tab(bool backwards = false) override;
     void ShowPage(TPageControl& pages, TTabSheet& page) override;
 
-    // Key by key, without selecting first.
-    void Keys(TEdit& edit, const std::string& text);
-
 private:
     QWidget* W(const TControl& c) const;
+    // Characters as key presses to the focused widget; u'\b' is Backspace.
+    void Press(const std::u16string& keys);
+    void ClickToTheEnd(TEdit& edit);
     // Popups and message boxes take the activation with them; a user's next
     // click brings the window back, and focus changes count only there.
     void Activate();

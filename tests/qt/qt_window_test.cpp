@@ -1,4 +1,4 @@
-// What only the real Qt window can show: native limits, hidden tabs, disabled
+// What only the real Qt window can show: hidden tabs, disabled
 // groups, the frame, and a layout in which nothing is clipped or overlaps.
 #include "tests/qt/qt_harness.h"
 
@@ -35,25 +35,6 @@ protected:
     std::shared_ptr<MemoryFile> file = std::make_shared<MemoryFile>();
     std::unique_ptr<QtHarness> h;
 };
-
-TEST_F(QtWindow, TypingStopsAtEachLimitWhileTextFromCodeShowsWhole) {
-    Load();
-    for (const EditLimit& c : EditLimits) {
-        TEdit& edit = *(form().*c.edit);
-        SCOPED_TRACE(edit.Name);
-        h->User().ShowPage(*form().PageControl1, *(form().*c.page));
-        h->User().TypeInto(edit, std::string(static_cast<size_t>(c.limit) + 3, '4'));
-        auto* line = static_cast<QLineEdit*>(W(&edit));
-        EXPECT_EQ(static_cast<size_t>(line->text().size()), c.limit);
-        EXPECT_EQ(edit.Text(), std::string(static_cast<size_t>(c.limit), '4'));
-        edit.SetText("4294967295123456789012345678901234");
-        EXPECT_EQ(line->text(), QStringLiteral("4294967295123456789012345678901234"));
-        h->Driver().Keys(edit, "5");
-        EXPECT_EQ(edit.Text(), "4294967295123456789012345678901234") << "no growing past the limit";
-        QTest::keyClick(line, Qt::Key_Backspace);
-        EXPECT_EQ(edit.Text(), "429496729512345678901234567890123") << "but deleting is fine";
-    }
-}
 
 TEST_F(QtWindow, TabsAreHiddenUntilTheFirstLoad) {
     auto* tabs = static_cast<QTabWidget*>(W(form().PageControl1));
@@ -121,29 +102,36 @@ TEST_F(QtWindow, NothingIsClippedOrOverlaps) {
     }
 }
 
-TEST_F(QtWindow, MessageBoxesShowTheFlagsIconAndButtons) {
+TEST_F(QtWindow, MessageBoxesShowTheFlagsIconButtonsAndDefault) {
     const struct {
         unsigned flags;
         QMessageBox::Icon icon;
         bool cancel;
-    } cases[] = {{0x10, QMessageBox::Critical, false}, {0x21, QMessageBox::Question, true}, {0x40, QMessageBox::Information, false}};
+        int onEnter;  // what Enter answers: the default button
+    } cases[] = {{0x10, QMessageBox::Critical, false, AnswerOk},
+                 {0x21, QMessageBox::Question, true, AnswerOk},
+                 {0x40, QMessageBox::Information, false, AnswerOk},
+                 {0x131, QMessageBox::Warning, true, AnswerCancel}};
     for (const auto& c : cases) {
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        bool hasCancel = false;
-        QString title;
-        QTimer::singleShot(50, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            icon = box->icon();
-            hasCancel = box->button(QMessageBox::Cancel) != nullptr;
-            title = box->windowTitle();
-            QTest::keyClick(box, Qt::Key_Escape);
-        });
-        const int answer = h->Backend().QtBackend::MessageBox("Text", "Caption", c.flags);
-        EXPECT_EQ(icon, c.icon);
-        EXPECT_EQ(hasCancel, c.cancel);
-        EXPECT_EQ(title, QStringLiteral("Caption"));
-        EXPECT_EQ(answer, c.cancel ? AnswerCancel : AnswerOk);
+        SCOPED_TRACE(c.flags);
+        for (bool enter : {false, true}) {
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            bool hasCancel = false;
+            QString title;
+            QTimer::singleShot(50, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                icon = box->icon();
+                hasCancel = box->button(QMessageBox::Cancel) != nullptr;
+                title = box->windowTitle();
+                QTest::keyClick(box, enter ? Qt::Key_Return : Qt::Key_Escape);
+            });
+            const int answer = h->Backend().QtBackend::MessageBox("Text", "Caption", c.flags);
+            EXPECT_EQ(icon, c.icon);
+            EXPECT_EQ(hasCancel, c.cancel);
+            EXPECT_EQ(title, QStringLiteral("Caption"));
+            EXPECT_EQ(answer, enter ? c.onEnter : (c.cancel ? AnswerCancel : AnswerOk));
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/win32/win32_harness.h"
 
+#include "tests/contract.h"
+
 #include <commctrl.h>
 
 namespace {
@@ -59,41 +61,84 @@ HWND Win32Driver::H(const TControl& c) const {
 
 void Win32Driver::Pump() {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (IsDialogMessageA(backend_.MainWindow(), &msg)) continue;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (backend_.MainWindow() && IsDialogMessageW(backend_.MainWindow(), &msg)) continue;
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
 }
 
-void Win32Driver::Click(TButton& button) {
-    SendMessageA(H(button), BM_CLICK, 0, 0);
+void Win32Driver::ClickAt(HWND hwnd, POINT at) {
+    // The window the mouse finds there: never a hidden or disabled one.
+    POINT screen = at;
+    ClientToScreen(hwnd, &screen);
+    HWND target = WindowFromPoint(screen);
+    if (!target) throw std::runtime_error("no window under the mouse");
+    POINT local = screen;
+    ScreenToClient(target, &local);
+    const LPARAM where = MAKELPARAM(local.x, local.y);
+    PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageW(target, WM_LBUTTONUP, 0, where);
     Pump();
 }
+
+void Win32Driver::ClickMiddle(HWND hwnd) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    ClickAt(hwnd, POINT{r.right / 2, r.bottom / 2});
+}
+
+void Win32Driver::Key(UINT vk, bool shift) {
+    HoldShift(shift);
+    HWND focus = GetFocus();
+    PostMessageW(focus ? focus : backend_.MainWindow(), WM_KEYDOWN, vk, 1);
+    Pump();
+    HoldShift(false);
+}
+
+void Win32Driver::HoldShift(bool down) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    if (((state[VK_SHIFT] & 0x80) != 0) == down) return;
+    state[VK_SHIFT] = down ? 0x80 : 0;
+    SetKeyboardState(state);
+    // Wine keeps a thread's key state for up to 50 ms before asking again.
+    Sleep(60);
+}
+
+void Win32Driver::Char(char16_t c) {
+    HWND focus = GetFocus();
+    PostMessageW(focus ? focus : backend_.MainWindow(), WM_CHAR, c, 1);
+    Pump();
+}
+
+void Win32Driver::Click(TButton& button) { ClickMiddle(H(button)); }
 
 void Win32Driver::Choose(TComboBox& list, int index) {
     HWND combo = H(list);
     SetFocus(combo);
+    Pump();
     int at = static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0));
     if (at == index) {
-        SendMessageA(combo, WM_KEYDOWN, at > 0 ? VK_UP : VK_DOWN, 0);
+        Key(at > 0 ? VK_UP : VK_DOWN);
         at += at > 0 ? -1 : 1;
     }
-    for (; at < index; ++at) SendMessageA(combo, WM_KEYDOWN, VK_DOWN, 0);
-    for (; at > index; --at) SendMessageA(combo, WM_KEYDOWN, VK_UP, 0);
-    Pump();
+    for (; at < index; ++at) Key(VK_DOWN);
+    for (; at > index; --at) Key(VK_UP);
 }
 
 void Win32Driver::Choose(TRadioGroup& group, int index) {
-    SendMessageA(backend_.RadioButtons(group).at(static_cast<size_t>(index)), BM_CLICK, 0, 0);
-    Pump();
+    ClickAt(backend_.RadioButtons(group).at(static_cast<size_t>(index)), POINT{6, 6});
 }
 
 void Win32Driver::Tick(TCheckBox& box, bool checked) {
     HWND h = H(box);
-    if ((SendMessageA(h, BM_GETCHECK, 0, 0) == BST_CHECKED) != checked) SendMessageA(h, BM_CLICK, 0, 0);
-    else SetFocus(h);
-    Pump();
+    if ((SendMessageA(h, BM_GETCHECK, 0, 0) == BST_CHECKED) != checked) {
+        ClickAt(h, POINT{6, 6});
+    } else {
+        SetFocus(h);
+        Pump();
+    }
 }
 
 void Win32Driver::Focus(TControl& control) {
@@ -103,29 +148,46 @@ void Win32Driver::Focus(TControl& control) {
     Pump();
 }
 
-void Win32Driver::Keys(TEdit& edit, const std::string& text) {
+void Win32Driver::ClickToTheEnd(TEdit& edit) {
+    ClickMiddle(H(edit));
+    Key(VK_END);
+}
+
+void Win32Driver::Keys(TEdit& edit, const std::u16string& keys) {
+    ClickToTheEnd(edit);
+    for (char16_t c : keys) Char(c == u'\b' ? char16_t(VK_BACK) : c);
+}
+
+void Win32Driver::Paste(TEdit& edit, const std::u16string& text) {
+    if (!OpenClipboard(backend_.MainWindow())) throw std::runtime_error("cannot open the clipboard");
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+    auto* data = static_cast<char16_t*>(GlobalLock(memory));
+    std::copy(text.begin(), text.end(), data);
+    data[text.size()] = 0;
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+    ClickToTheEnd(edit);
+    Char(0x16);  // Ctrl+V
+}
+
+std::u16string Win32Driver::Shown(TEdit& edit) {
     HWND h = H(edit);
-    for (char c : text) SendMessageA(h, WM_CHAR, static_cast<unsigned char>(c), 0);
-    Pump();
+    std::u16string text(static_cast<size_t>(GetWindowTextLengthW(h)) + 1, u'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(h, reinterpret_cast<wchar_t*>(text.data()), static_cast<int>(text.size()))));
+    return text;
 }
 
 void Win32Driver::TypeInto(TEdit& edit, const std::string& text) {
-    HWND h = H(edit);
-    SetFocus(h);
-    SendMessageA(h, EM_SETSEL, 0, -1);
-    SendMessageA(h, WM_CHAR, VK_BACK, 0);
-    Keys(edit, text);
+    ClickMiddle(H(edit));
+    Key(VK_HOME);
+    Key(VK_END, true);
+    Char(VK_BACK);
+    for (char c : text) Char(static_cast<char16_t>(UnicodeFromAnsi(std::string(1, c))[0]));
 }
 
-void Win32Driver::Tab(bool backwards) {
-    (void)backwards;  // Shift cannot be held down from here: forwards only
-    MSG msg{};
-    msg.hwnd = GetFocus();
-    msg.message = WM_KEYDOWN;
-    msg.wParam = VK_TAB;
-    IsDialogMessageA(backend_.MainWindow(), &msg);
-    Pump();
-}
+void Win32Driver::Tab(bool backwards) { Key(VK_TAB, backwards); }
 
 void Win32Driver::ShowPage(TPageControl& pages, TTabSheet& page) {
     HWND tabs = H(pages);
@@ -133,10 +195,7 @@ void Win32Driver::ShowPage(TPageControl& pages, TTabSheet& page) {
     if (index < 0) throw EUserActionRefused("that tab is not shown");
     RECT r;
     TabCtrl_GetItemRect(tabs, index, &r);
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    SendMessageA(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageA(tabs, WM_LBUTTONUP, 0, at);
-    Pump();
+    ClickAt(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
 Win32Harness::Win32Harness(std::shared_ptr<MemoryFile> file) {
@@ -155,7 +214,7 @@ Win32Harness::~Win32Harness() {
     if (HWND main = backend_.MainWindow()) DestroyWindow(main);
     // The window's end posts the quit message that would end the next box at once.
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
     app_.reset();
     MainForm = nullptr;
@@ -171,3 +230,40 @@ std::vector<ShownBox> Win32Harness::TakeBoxes() {
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
     return std::make_unique<Win32Harness>(std::move(file));
 }
+
+namespace {
+
+class Win32ContractHarness final : public ContractHarness {
+public:
+    Win32ContractHarness() {
+        // The names' bytes mean what they mean in Windows-1252 only when the
+        // system's code page is that one.
+        if (GetACP() != 1252) throw std::runtime_error("the ANSI code page is " + std::to_string(GetACP()) + ", not 1252");
+    }
+    ~Win32ContractHarness() override {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    void Show(TForm& form) override {
+        backend_.AttachForm(form);
+        backend_.Show(form);
+        user_ = std::make_unique<Win32Driver>(backend_, form);
+    }
+    UserDriver& User(TForm&) override { return *user_; }
+    TControl* NativeFocus(TForm&) override {
+        TControl* c = nullptr;
+        for (HWND w = GetFocus(); w && !c; w = GetParent(w)) c = Win32Backend::ControlOf(w);
+        while (c && !c->CanFocus()) c = c->Parent();
+        return c;
+    }
+    TBackend& Backend() override { return backend_; }
+
+private:
+    Win32TestBackend backend_;
+    std::unique_ptr<Win32Driver> user_;
+};
+
+}  // namespace
+
+std::unique_ptr<ContractHarness> MakeContractHarness() { return std::make_unique<Win32ContractHarness>(); }

@@ -1,5 +1,6 @@
-// The Win32 window driven in-process: messages to the real controls, real
-// focus changes, and message boxes answered by pressing their buttons.
+// The Win32 window driven in-process: mouse and key messages posted to the
+// real controls and handled by a message loop, real focus changes, and
+// message boxes answered by pressing their buttons.
 #pragma once
 
 #include "tests/flows.h"
@@ -30,14 +31,23 @@ public:
     void Tick(TCheckBox& box, bool checked = true) override;
     void Focus(TControl& control) override;
     void TypeInto(TEdit& edit, const std::string& text) override;
+    void Keys(TEdit& edit, const std::u16string& keys) override;
+    void Paste(TEdit& edit, const std::u16string& text) override;
+    std::u16string Shown(TEdit& edit) override;
     void Tab(bool backwards = false) override;
     void ShowPage(TPageControl& pages, TTabSheet& page) override;
-    // Characters typed at the caret, without selecting first.
-    void Keys(TEdit& edit, const std::string& text);
 
 private:
     HWND H(const TControl& c) const;
+    // Input as it arrives from the user: posted to the window under the
+    // mouse or with the focus, and handled by the message loop.
     void Pump();
+    void ClickAt(HWND hwnd, POINT at);
+    void ClickMiddle(HWND hwnd);
+    void Key(UINT vk, bool shift = false);
+    void HoldShift(bool down);
+    void Char(char16_t c);
+    void ClickToTheEnd(TEdit& edit);
     Win32Backend& backend_;
     TForm& form_;
 };

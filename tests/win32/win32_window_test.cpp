@@ -1,6 +1,6 @@
-// What only the real Win32 window shows: the native typing limit, tabs taken
-// out and put back, disabled groups, the frame, the real message boxes, and
-// the system's upper-casing.
+// What only the real Win32 window shows: tabs taken out and put back,
+// disabled groups, the frame, the real message boxes, and the system's
+// upper-casing.
 #include "tests/win32/win32_harness.h"
 
 #include <filesystem>
@@ -36,23 +36,6 @@ protected:
     std::shared_ptr<MemoryFile> file = std::make_shared<MemoryFile>();
     std::unique_ptr<Win32Harness> h;
 };
-
-TEST_F(Win32Window, TypingStopsAtEachLimitWhileTextFromCodeShowsWhole) {
-    Load();
-    for (const EditLimit& c : EditLimits) {
-        TEdit& edit = *(form().*c.edit);
-        SCOPED_TRACE(edit.Name);
-        h->User().ShowPage(*form().PageControl1, *(form().*c.page));
-        h->User().TypeInto(edit, std::string(c.limit + 3, '4'));
-        EXPECT_EQ(edit.Text(), std::string(c.limit, '4'));
-        EXPECT_EQ(Text(W(&edit)), edit.Text());
-        edit.SetText("42949672951234567890123456789012345");
-        EXPECT_EQ(Text(W(&edit)), "42949672951234567890123456789012345");
-        SendMessageA(W(&edit), EM_SETSEL, 35, 35);
-        h->Driver().Keys(edit, "5");
-        EXPECT_EQ(edit.Text(), "42949672951234567890123456789012345");
-    }
-}
 
 TEST_F(Win32Window, HiddenTabsAreTakenOutAndPutBackInOrder) {
     HWND tabs = W(form().PageControl1);

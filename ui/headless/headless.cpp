@@ -15,8 +15,54 @@ void HeadlessDriver::Focus(TControl& control) {
     form_.UserFocus(&control);
 }
 
+void HeadlessDriver::Click(TButton& button) {
+    Focus(button);
+    button.UserClick();
+}
+
+void HeadlessDriver::Choose(TComboBox& list, int index) {
+    Focus(list);
+    list.UserSelect(index);
+}
+
+void HeadlessDriver::Choose(TRadioGroup& group, int index) {
+    Focus(group);
+    group.UserSelect(index);
+}
+
+void HeadlessDriver::Tick(TCheckBox& box, bool checked) {
+    Focus(box);
+    box.UserSetChecked(checked);
+}
+
 void HeadlessDriver::TypeInto(TEdit& edit, const std::string& text) {
     Focus(edit);
-    edit.UserClear();
-    for (char c : text) edit.UserType(c);
+    edit.UserTextChanged("");
+    Keys(edit, UnicodeFromAnsi(text));
+}
+
+void HeadlessDriver::Keys(TEdit& edit, const std::u16string& keys) {
+    Focus(edit);
+    for (char16_t key : keys) {
+        if (key == u'\b') {
+            // Backspace at the start of the text changes nothing, and a
+            // native edit reports nothing.
+            if (!edit.Text().empty()) edit.UserTextChanged(edit.Text().substr(0, edit.Text().size() - 1));
+            continue;
+        }
+        const auto typed = AnsiFromUnicode(std::u16string(1, key));
+        edit.UserTextChanged(typed ? std::optional(edit.Text() + *typed) : std::nullopt);
+    }
+}
+
+void HeadlessDriver::Paste(TEdit& edit, const std::u16string& text) {
+    Focus(edit);
+    const auto pasted = AnsiFromUnicode(text);
+    edit.UserTextChanged(pasted ? std::optional(edit.Text() + *pasted) : std::nullopt);
+}
+
+void HeadlessDriver::ShowPage(TPageControl& pages, TTabSheet& page) {
+    // Clicking a tab puts focus on the tabs, which takes it off the page.
+    Focus(pages);
+    pages.UserSelectPage(&page);
 }

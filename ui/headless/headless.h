@@ -1,6 +1,7 @@
 // The headless backend: no window at all. Message boxes are answered from a
 // script and logged, and the driver does what a user does through the same
-// entry points a native backend calls.
+// entry points a native backend calls, playing the platform's part too:
+// a click on a control or a tab moves focus there first.
 #pragma once
 
 #include "ui/application.h"
@@ -33,18 +34,22 @@ public:
 };
 
 // What a user does, refused (EUserActionRefused) where a user could not.
+// Keys an edit refuses are dropped, as a native edit drops them.
 class HeadlessDriver final : public UserDriver {
 public:
     explicit HeadlessDriver(TForm& form) : form_(form) {}
 
-    void Click(TButton& button) override { button.UserClick(); }
-    void Choose(TComboBox& list, int index) override { list.UserSelect(index); }
-    void Choose(TRadioGroup& group, int index) override { group.UserSelect(index); }
-    void Tick(TCheckBox& box, bool checked = true) override { box.UserSetChecked(checked); }
+    void Click(TButton& button) override;
+    void Choose(TComboBox& list, int index) override;
+    void Choose(TRadioGroup& group, int index) override;
+    void Tick(TCheckBox& box, bool checked = true) override;
     void Focus(TControl& control) override;
     void TypeInto(TEdit& edit, const std::string& text) override;
+    void Keys(TEdit& edit, const std::u16string& keys) override;
+    void Paste(TEdit& edit, const std::u16string& text) override;
+    std::u16string Shown(TEdit& edit) override { return UnicodeFromAnsi(edit.Text()); }
     void Tab(bool backwards = false) override { form_.UserTab(backwards); }
-    void ShowPage(TPageControl& pages, TTabSheet& page) override { pages.UserSelectPage(&page); }
+    void ShowPage(TPageControl& pages, TTabSheet& page) override;
 
 private:
     TForm& form_;

@@ -17,57 +17,20 @@
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QValidator>
 
-#include <array>
 #include <map>
 
 // ---- Windows-1252 <-> Unicode -------------------------------------------------
 
-namespace {
+QString FromAnsi(const std::string& text) { return QString::fromStdU16String(UnicodeFromAnsi(text)); }
 
-// 0x80..0x9F; 0 where the code page has no character.
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-}  // namespace
-
-QString FromAnsi(const std::string& text) {
-    QString out;
-    out.reserve(static_cast<qsizetype>(text.size()));
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b < 0xA0) out.append(QChar(kHigh[b - 0x80] ? kHigh[b - 0x80] : char16_t(b)));
-        else out.append(QChar(char16_t(b)));
-    }
-    return out;
-}
-
-std::string ToAnsi(const QString& text, bool* lossless) {
-    std::string out;
-    out.reserve(static_cast<size_t>(text.size()));
-    bool ok = true;
-    for (QChar qc : text) {
-        const char16_t u = qc.unicode();
-        int b = -1;
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) b = u;
-        for (int i = 0; b < 0 && i < 32; ++i)
-            if (kHigh[static_cast<size_t>(i)] == u) b = 0x80 + i;
-        if (b < 0) {
-            ok = false;
-            b = '?';
-        }
-        out.push_back(static_cast<char>(b));
-    }
-    if (lossless) *lossless = ok;
-    return out;
-}
-
-// ---- Peers ------------------------------------------------------------------------
+std::optional<std::string> ToAnsi(const QString& text) { return AnsiFromUnicode(text.toStdU16String()); }
 
 namespace {
+
+// ---- What a widget is made with ---------------------------------------------------
 
 QColor ColorOf(TColor c) {
     switch (c) {
@@ -107,25 +70,33 @@ QFont FontOf(const TFont& f) {
     return font;
 }
 
-// The typing limit, asked of the layer: the native edit must not cut text
-// that the editor puts there, so QLineEdit's own limit is not used.
-class LimitValidator final : public QValidator {
-public:
-    LimitValidator(TEdit& edit, QObject* parent) : QValidator(parent), edit_(edit) {}
-    State validate(QString& input, int&) const override {
-        bool lossless = true;
-        const std::string text = ToAnsi(input, &lossless);
-        if (!lossless) return Invalid;
-        const auto limit = static_cast<size_t>(edit_.MaxLength());
-        if (limit > 0 && text.size() > limit && text.size() >= edit_.Text().size()) return Invalid;
-        return Acceptable;
+// The widget's tie to its control, which lives as long as the peer does.
+constexpr const char* kControl = "zarnokControl";
+
+void Tie(QWidget* widget, TControl* control) {
+    widget->setProperty(kControl, QVariant::fromValue(static_cast<void*>(control)));
+}
+
+// What the user did, reported; a refusal has already put the widget back.
+template <class F>
+void Report(F&& report) {
+    try {
+        report();
+    } catch (const EUserActionRefused&) {
     }
+}
+
+// Each keystroke, paste or cut is asked of the layer before the edit takes it.
+class LayerValidator final : public QValidator {
+public:
+    LayerValidator(TEdit& edit, QObject* parent) : QValidator(parent), edit_(edit) {}
+    State validate(QString& input, int&) const override { return edit_.Accepts(ToAnsi(input)) ? Acceptable : Invalid; }
 
 private:
     TEdit& edit_;
 };
 
-// A radio group: flat, no caption, buttons in columns filled top to bottom.
+// A radio group: flat, no caption.
 class RadioGroupWidget final : public QWidget {
 public:
     explicit RadioGroupWidget(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this)) {}
@@ -136,168 +107,298 @@ private:
     QButtonGroup* group_;
 };
 
-}  // namespace
+// ---- Peers ---------------------------------------------------------------------
 
-class QtPeer final : public TPeer {
+class QtPeerBase {
 public:
-    QtPeer(QtBackend& backend, TControl& control, QWidget* widget, bool ownsWidget)
-        : backend_(backend), control_(control), widget_(widget), owns_(ownsWidget) {}
-    ~QtPeer() override {
-        if (widget_) backend_.Forget(widget_);
-        backend_.widgets_.remove(&control_);
-        if (owns_) delete widget_.data();
+    QtPeerBase(QtBackend& backend, TControl& control, QWidget* widget)
+        : backend_(backend), control_(control), widget_(widget) {
+        Tie(widget, &control);
+        widget->setObjectName(QString::fromStdString(control.Name));
     }
+    virtual ~QtPeerBase() {
+        if (widget_) widget_->setProperty(kControl, QVariant());
+    }
+    QWidget* Widget() const { return widget_.data(); }
 
-    void Changed(TProperty what) override;
-    bool syncing = false;
-
-private:
-    void ApplyFont();
-    void LayOutRadioButtons();
-    void SyncTabs();
-
+protected:
     QtBackend& backend_;
     TControl& control_;
+    // Child widgets go with the window, which may go first.
     QPointer<QWidget> widget_;
-    bool owns_;
 };
 
-void QtPeer::ApplyFont() {
-    // A control without a font of its own takes its parent's, and so does its
-    // widget in Qt: only own fonts are set, which keeps the window light.
-    if (control_.ParentFont() && control_.Parent()) return;
-    const TFont& f = control_.Font();
-    widget_->setFont(FontOf(f));
-    if (f.Color == TColor::clWindowText) return;
-    QPalette palette = widget_->palette();
-    palette.setColor(QPalette::WindowText, ColorOf(f.Color));
-    palette.setColor(QPalette::ButtonText, ColorOf(f.Color));
-    palette.setColor(QPalette::Text, ColorOf(f.Color));
-    widget_->setPalette(palette);
+template <class Interface>
+class QtPeer : public Interface, public QtPeerBase {
+public:
+    using QtPeerBase::QtPeerBase;
+    void SetBounds(int left, int top, int width, int height) override {
+        if (widget_)
+            widget_->setGeometry(backend_.Scaled(left), backend_.Scaled(top), backend_.Scaled(width), backend_.Scaled(height));
+    }
+    void SetEnabled(bool enabled) override {
+        if (widget_) widget_->setEnabled(enabled);
+    }
+    void SetVisible(bool visible) override {
+        if (widget_) widget_->setVisible(visible);
+    }
+    void SetFont(const TFont& f, bool own) override {
+        // A widget without a font of its own takes its parent's in Qt too:
+        // only own fonts are set, which keeps the window light.
+        if (!own || !widget_) return;
+        widget_->setFont(FontOf(f));
+        if (f.Color == TColor::clWindowText) return;
+        QPalette palette = widget_->palette();
+        palette.setColor(QPalette::WindowText, ColorOf(f.Color));
+        palette.setColor(QPalette::ButtonText, ColorOf(f.Color));
+        palette.setColor(QPalette::Text, ColorOf(f.Color));
+        widget_->setPalette(palette);
+    }
+    void SetTabOrder(int) override { backend_.ChainTabOrderLater(control_); }
+};
+
+class QtLabelPeer final : public QtPeer<TLabelPeer> {
+public:
+    QtLabelPeer(QtBackend& backend, TLabel& label, QWidget* parent) : QtPeer(backend, label, new QLabel(parent)) {
+        Label()->setTextFormat(Qt::PlainText);
+    }
+    void SetBounds(int left, int top, int, int) override {
+        // A label sizes itself to its text.
+        Label()->move(backend_.Scaled(left), backend_.Scaled(top));
+    }
+    void SetFont(const TFont& f, bool own) override {
+        QtPeer::SetFont(f, own);
+        if (own && !Label()->text().isEmpty()) Fit();
+    }
+    void SetCaption(const std::string& caption) override {
+        Label()->setText(FromAnsi(caption));
+        Fit();
+    }
+
+private:
+    QLabel* Label() const { return static_cast<QLabel*>(widget_.data()); }
+    // One measure of the text, which is what QLabel's own size hint comes to
+    // for a plain one-line label without margin or indent; adjustSize would
+    // shape it three times.
+    void Fit() {
+        Label()->resize(Label()->fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::TextExpandTabs,
+                                                            Label()->text()).size());
+    }
+};
+
+class QtEditPeer final : public QtPeer<TEditPeer> {
+public:
+    QtEditPeer(QtBackend& backend, TEdit& edit, QWidget* parent) : QtPeer(backend, edit, new QLineEdit(parent)) {
+        QLineEdit* line = Line();
+        line->setValidator(new LayerValidator(edit, line));
+        QObject::connect(line, &QLineEdit::textEdited, line, [&edit](const QString& text) { edit.UserTextChanged(ToAnsi(text)); });
+    }
+    void SetText(const std::string& text) override {
+        const QSignalBlocker block(Line());
+        const QString shown = FromAnsi(text);
+        if (Line()->text() != shown) Line()->setText(shown);
+    }
+    // The validator asks the layer: QLineEdit's own limit would cut text
+    // that the editor puts there.
+    void SetMaxLength(int) override {}
+
+private:
+    QLineEdit* Line() const { return static_cast<QLineEdit*>(widget_.data()); }
+};
+
+class QtButtonPeer final : public QtPeer<TButtonPeer> {
+public:
+    QtButtonPeer(QtBackend& backend, TButton& button, QWidget* parent) : QtPeer(backend, button, new QPushButton(parent)) {
+        Push()->setAutoDefault(false);
+        QObject::connect(Push(), &QPushButton::clicked, Push(), [&button] { Report([&] { button.UserClick(); }); });
+    }
+    void SetCaption(const std::string& caption) override { Push()->setText(FromAnsi(caption)); }
+
+private:
+    QPushButton* Push() const { return static_cast<QPushButton*>(widget_.data()); }
+};
+
+class QtCheckBoxPeer final : public QtPeer<TCheckBoxPeer> {
+public:
+    QtCheckBoxPeer(QtBackend& backend, TCheckBox& box, QWidget* parent) : QtPeer(backend, box, new QCheckBox(parent)) {
+        QObject::connect(Box(), &QCheckBox::clicked, Box(), [&box](bool on) { Report([&] { box.UserSetChecked(on); }); });
+    }
+    void SetChecked(bool checked) override {
+        const QSignalBlocker block(Box());
+        Box()->setChecked(checked);
+    }
+
+private:
+    QCheckBox* Box() const { return static_cast<QCheckBox*>(widget_.data()); }
+};
+
+class QtComboBoxPeer final : public QtPeer<TComboBoxPeer> {
+public:
+    QtComboBoxPeer(QtBackend& backend, TComboBox& list, QWidget* parent) : QtPeer(backend, list, new QComboBox(parent)) {
+        Combo()->setEditable(false);
+        QObject::connect(Combo(), &QComboBox::activated, Combo(), [&list](int index) { Report([&] { list.UserSelect(index); }); });
+    }
+    void SetItems(const std::vector<std::string>& items) override {
+        const QSignalBlocker block(Combo());
+        Combo()->clear();
+        for (const auto& item : items) Combo()->addItem(FromAnsi(item));
+    }
+    void SetItemIndex(int index) override {
+        const QSignalBlocker block(Combo());
+        Combo()->setCurrentIndex(index);
+    }
+    void SetDropDownCount(int count) override { Combo()->setMaxVisibleItems(count); }
+    // Qt sizes the list's items by their font.
+    void SetItemHeight(int) override {}
+
+private:
+    QComboBox* Combo() const { return static_cast<QComboBox*>(widget_.data()); }
+};
+
+class QtRadioGroupPeer final : public QtPeer<TRadioGroupPeer> {
+public:
+    QtRadioGroupPeer(QtBackend& backend, TRadioGroup& group, QWidget* parent)
+        : QtPeer(backend, group, new RadioGroupWidget(parent)), group_(group) {
+        QObject::connect(Radio()->Group(), &QButtonGroup::idClicked, Radio(),
+                         [&group](int id) { Report([&] { group.UserSelect(id); }); });
+    }
+    ~QtRadioGroupPeer() override {
+        if (widget_)
+            for (QRadioButton* b : Radio()->buttons) b->setProperty(kControl, QVariant());
+    }
+    void SetBounds(int left, int top, int width, int height) override {
+        QtPeer::SetBounds(left, top, width, height);
+        LayOut();
+    }
+    void SetItems(const std::vector<std::string>& items) override {
+        RadioGroupWidget* radio = Radio();
+        for (QRadioButton* b : radio->buttons) delete b;
+        radio->buttons.clear();
+        int id = 0;
+        for (const auto& item : items) {
+            auto* b = new QRadioButton(FromAnsi(item), radio);
+            radio->Group()->addButton(b, id++);
+            radio->buttons.push_back(b);
+            Tie(b, &group_);
+            if (radio->isVisible()) b->show();
+        }
+        LayOut();
+    }
+    void SetItemIndex(int index) override {
+        // No selection must be possible: exclusivity off while clearing.
+        RadioGroupWidget* radio = Radio();
+        radio->Group()->setExclusive(false);
+        for (size_t i = 0; i < radio->buttons.size(); ++i) {
+            const QSignalBlocker quiet(radio->buttons[i]);
+            radio->buttons[i]->setChecked(static_cast<int>(i) == index);
+        }
+        radio->Group()->setExclusive(true);
+    }
+    void SetColumns(int) override { LayOut(); }
+    QWidget* FirstButton() const { return Radio()->buttons.empty() ? nullptr : Radio()->buttons.front(); }
+
+private:
+    RadioGroupWidget* Radio() const { return static_cast<RadioGroupWidget*>(widget_.data()); }
+    void LayOut() {
+        RadioGroupWidget* radio = Radio();
+        for (size_t i = 0; i < radio->buttons.size(); ++i) {
+            const TRect r = group_.ButtonBounds(static_cast<int>(i), radio->width(), radio->height());
+            radio->buttons[i]->setGeometry(r.Left, r.Top, r.Width, r.Height);
+        }
+    }
+    TRadioGroup& group_;
+};
+
+class QtGroupBoxPeer final : public QtPeer<TGroupBoxPeer> {
+public:
+    QtGroupBoxPeer(QtBackend& backend, TGroupBox& group, QWidget* parent) : QtPeer(backend, group, new QGroupBox(parent)) {}
+    void SetCaption(const std::string& caption) override { static_cast<QGroupBox*>(widget_.data())->setTitle(FromAnsi(caption)); }
+};
+
+class QtTabSheetPeer final : public QtPeer<TTabSheetPeer> {
+public:
+    QtTabSheetPeer(QtBackend& backend, TTabSheet& sheet, QTabWidget* tabs) : QtPeer(backend, sheet, new QWidget()), tabs_(tabs) {
+        widget_->setAutoFillBackground(false);
+        const QSignalBlocker block(tabs);
+        tabs->addTab(widget_, QString());
+    }
+    // The tab widget places and shows its pages.
+    void SetBounds(int, int, int, int) override {}
+    void SetVisible(bool) override {}
+    void SetCaption(const std::string& caption) override {
+        if (tabs_) tabs_->setTabText(tabs_->indexOf(widget_), FromAnsi(caption));
+    }
+    void SetTabVisible(bool visible) override {
+        if (!tabs_) return;
+        const QSignalBlocker block(tabs_);
+        tabs_->setTabVisible(tabs_->indexOf(widget_), visible);
+    }
+
+private:
+    QPointer<QTabWidget> tabs_;
+};
+
+class QtPageControlPeer final : public QtPeer<TPageControlPeer> {
+public:
+    QtPageControlPeer(QtBackend& backend, TPageControl& pages, QWidget* parent) : QtPeer(backend, pages, new QTabWidget(parent)) {
+        QTabWidget* tabs = Tabs();
+        QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [&pages, tabs](int index) {
+            auto* sheet = dynamic_cast<TTabSheet*>(QtBackend::ControlOf(tabs->widget(index)));
+            Report([&] { pages.UserSelectPage(sheet); });
+        });
+    }
+    void SetActivePage(TTabSheet* page) override {
+        QWidget* shown = page ? QtBackend::WidgetOf(*page) : nullptr;
+        if (!shown) return;
+        const QSignalBlocker block(Tabs());
+        Tabs()->setCurrentWidget(shown);
+    }
+
+private:
+    QTabWidget* Tabs() const { return static_cast<QTabWidget*>(widget_.data()); }
+};
+
+class QtFormPeer final : public QtPeer<TFormPeer> {
+public:
+    QtFormPeer(QtBackend& backend, TForm& form, QWidget* window) : QtPeer(backend, form, window) {}
+    ~QtFormPeer() override { delete widget_.data(); }
+    // The window is shown by Show, and sized by its client size.
+    void SetBounds(int, int, int, int) override {}
+    void SetVisible(bool) override {}
+    void SetCaption(const std::string& caption) override { widget_->setWindowTitle(FromAnsi(caption)); }
+    void SetClientSize(int width, int height) override {
+        widget_->setFixedSize(backend_.Scaled(width), backend_.Scaled(height));
+    }
+    void SetColor(TColor color) override {
+        widget_->setAutoFillBackground(true);
+        QPalette palette = widget_->palette();
+        palette.setColor(QPalette::Window, ColorOf(color));
+        widget_->setPalette(palette);
+    }
+    // The one style there is: a fixed dialog frame with a close box, which
+    // the window is made with.
+    void SetBorderStyle(TBorderStyle) override {}
+    void SetPosition(TPosition position) override { position_ = position; }
+    TPosition Position() const { return position_; }
+
+private:
+    TPosition position_ = TPosition::poScreenCenter;
+};
+
+QWidget* ParentWidget(const TControl& c) {
+    QWidget* parent = c.Parent() ? QtBackend::WidgetOf(*c.Parent()) : nullptr;
+    if (!parent) throw std::logic_error("no native widget for the parent of " + c.Name);
+    return parent;
 }
 
-void QtPeer::LayOutRadioButtons() {
-    auto* radio = static_cast<RadioGroupWidget*>(widget_.data());
-    auto& group = static_cast<TRadioGroup&>(control_);
-    const int n = static_cast<int>(radio->buttons.size());
-    const int columns = std::max(1, group.Columns());
-    const int rows = std::max(1, (n + columns - 1) / columns);
-    const int cellW = (backend_.Scaled(group.Width()) - 8) / columns;
-    const int cellH = (backend_.Scaled(group.Height()) - 4) / rows;
-    for (int i = 0; i < n; ++i) {
-        const int col = i / rows, row = i % rows;
-        radio->buttons[static_cast<size_t>(i)]->setGeometry(6 + col * cellW, 2 + row * cellH, cellW - 2, cellH);
-    }
-}
-
-void QtPeer::SyncTabs() {
-    auto* tabs = static_cast<QTabWidget*>(widget_.data());
-    auto& pages = static_cast<TPageControl&>(control_);
-    syncing = true;
-    const auto sheets = pages.Pages();
-    for (int i = 0; i < static_cast<int>(sheets.size()); ++i) {
-        const TTabSheet& sheet = *sheets[static_cast<size_t>(i)];
-        if (sheet.TabVisible()) backend_.Realize(sheet);
-        tabs->setTabText(i, FromAnsi(sheet.Caption()));
-        tabs->setTabVisible(i, sheet.TabVisible());
-    }
-    if (pages.ActivePage()) tabs->setCurrentWidget(backend_.WidgetOf(*pages.ActivePage()));
-    syncing = false;
-}
-
-void QtPeer::Changed(TProperty what) {
-    if (!widget_) return;
-    const QSignalBlocker block(widget_);
-    const bool all = what == TProperty::All;
-    const bool isForm = dynamic_cast<TForm*>(&control_) != nullptr;
-    const bool isSheet = dynamic_cast<TTabSheet*>(&control_) != nullptr;
-
-    if ((all || what == TProperty::Bounds) && !isForm && !isSheet) {
-        const int left = backend_.Scaled(control_.Left()), top = backend_.Scaled(control_.Top());
-        if (dynamic_cast<TLabel*>(&control_)) {
-            widget_->move(left, top);
-        } else {
-            widget_->setGeometry(left, top, backend_.Scaled(control_.Width()), backend_.Scaled(control_.Height()));
-        }
-        if (dynamic_cast<TRadioGroup*>(&control_)) LayOutRadioButtons();
-    }
-    if (all || what == TProperty::Enabled) widget_->setEnabled(control_.Enabled());
-    if ((all || what == TProperty::Visible) && !isForm && !isSheet) widget_->setVisible(control_.Visible());
-    if (all || what == TProperty::Font) ApplyFont();
-
-    if (all || what == TProperty::Text) {
-        if (auto* f = dynamic_cast<TForm*>(&control_)) widget_->setWindowTitle(FromAnsi(f->Caption()));
-        if (auto* l = dynamic_cast<TLabel*>(&control_)) static_cast<QLabel*>(widget_.data())->setText(FromAnsi(l->Caption()));
-        if (auto* e = dynamic_cast<TEdit*>(&control_)) {
-            auto* line = static_cast<QLineEdit*>(widget_.data());
-            const QString text = FromAnsi(e->Text());
-            if (line->text() != text) line->setText(text);
-        }
-        if (auto* b = dynamic_cast<TButton*>(&control_)) static_cast<QPushButton*>(widget_.data())->setText(FromAnsi(b->Caption()));
-        if (auto* g = dynamic_cast<TGroupBox*>(&control_)) static_cast<QGroupBox*>(widget_.data())->setTitle(FromAnsi(g->Caption()));
-        if (auto* t = dynamic_cast<TTabSheet*>(&control_); t && t->PageControl() && t->PageControl()->Peer())
-            t->PageControl()->Peer()->Changed(TProperty::TabVisible);
-    }
-    if (all || what == TProperty::Items || what == TProperty::ItemIndex) {
-        if (auto* list = dynamic_cast<TComboBox*>(&control_)) {
-            auto* combo = static_cast<QComboBox*>(widget_.data());
-            if (all || what == TProperty::Items) {
-                combo->clear();
-                for (const auto& item : list->Items()) combo->addItem(FromAnsi(item));
-                combo->setMaxVisibleItems(list->DropDownCount);
-            }
-            combo->setCurrentIndex(list->ItemIndex());
-        }
-        if (auto* group = dynamic_cast<TRadioGroup*>(&control_)) {
-            auto* radio = static_cast<RadioGroupWidget*>(widget_.data());
-            if (all || what == TProperty::Items) {
-                for (QRadioButton* b : radio->buttons) {
-                    backend_.Forget(b);
-                    delete b;
-                }
-                radio->buttons.clear();
-                int id = 0;
-                for (const auto& item : group->Items()) {
-                    auto* b = new QRadioButton(FromAnsi(item), radio);
-                    radio->Group()->addButton(b, id++);
-                    radio->buttons.push_back(b);
-                    backend_.Register(b, &control_);
-                }
-                LayOutRadioButtons();
-            }
-            // No selection must be possible: exclusivity off while clearing.
-            radio->Group()->setExclusive(false);
-            for (size_t i = 0; i < radio->buttons.size(); ++i) {
-                const QSignalBlocker quiet(radio->buttons[i]);
-                radio->buttons[i]->setChecked(static_cast<int>(i) == group->ItemIndex());
-            }
-            radio->Group()->setExclusive(true);
-        }
-    }
-    if (all || what == TProperty::Checked)
-        if (auto* box = dynamic_cast<TCheckBox*>(&control_)) static_cast<QCheckBox*>(widget_.data())->setChecked(box->Checked());
-    if (all || what == TProperty::TabVisible || what == TProperty::ActivePage)
-        if (dynamic_cast<TPageControl*>(&control_)) SyncTabs();
-    // A label sizes itself to its text in its font: one measure of the text,
-    // which is what QLabel's own size hint comes to for a plain one-line
-    // label without margin or indent; adjustSize would shape it three times.
-    if ((all || what == TProperty::Text || what == TProperty::Font) && dynamic_cast<TLabel*>(&control_)) {
-        auto* label = static_cast<QLabel*>(widget_.data());
-        label->resize(label->fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::TextExpandTabs,
-                                                        label->text()).size());
-    }
-}
+}  // namespace
 
 // ---- The backend --------------------------------------------------------------------
 
-namespace {
-int g_argc = 1;
-}  // namespace
-
 QtBackend::QtBackend(int& argc, char** argv) {
-    (void)argc;
-    // The editor reads no command line: only the program's name reaches Qt.
-    app_ = std::make_unique<QApplication>(g_argc, argv);
+    // Qt takes its own options (-platform, -style ...); the program has read
+    // its own before.
+    app_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QObject::connect(app_.get(), &QApplication::focusChanged, app_.get(),
                      [this](QWidget*, QWidget* now) { FocusChanged(now); });
@@ -305,147 +406,92 @@ QtBackend::QtBackend(int& argc, char** argv) {
 
 QtBackend::~QtBackend() = default;
 
-QWidget* QtBackend::WidgetOf(const TControl& control) const { return widgets_.value(&control, nullptr); }
+QWidget* QtBackend::WidgetOf(const TControl& control) {
+    auto* peer = dynamic_cast<QtPeerBase*>(control.Peer());
+    return peer ? peer->Widget() : nullptr;
+}
 
-TControl* QtBackend::ControlOf(const QWidget* widget) const {
+TControl* QtBackend::ControlOf(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (TControl* c = controls_.value(w, nullptr)) return c;
+        if (void* c = w->property(kControl).value<void*>()) return static_cast<TControl*>(c);
     return nullptr;
 }
 
 void QtBackend::FocusChanged(QWidget* now) {
+    // Focus leaving the window (a message box, another program) leaves the
+    // window's own focus where it was: nothing moved inside.
     TControl* control = ControlOf(now);
-    if (!control) return;  // a message box, or nothing
     while (control && !control->CanFocus()) control = control->Parent();
     if (!control) return;
     if (TForm* form = control->Form()) form->UserFocus(control);
 }
 
-QWidget* QtBackend::MakeWidget(TControl* c, QWidget* window) {
-    QWidget* parent = c->Parent() ? WidgetOf(*c->Parent()) : window;
-    QWidget* w = nullptr;
-    if (auto* pages = dynamic_cast<TPageControl*>(c)) {
-        auto* tabs = new QTabWidget(parent);
-        w = tabs;
-        QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this, pages, tabs](int index) {
-            auto* peer = static_cast<QtPeer*>(pages->Peer());
-            if (!peer || peer->syncing) return;
-            TTabSheet* sheet = dynamic_cast<TTabSheet*>(ControlOf(tabs->widget(index)));
-            try {
-                pages->UserSelectPage(sheet);
-            } catch (const EUserActionRefused&) {
-                peer->Changed(TProperty::ActivePage);
-            }
-        });
-    } else if (auto* sheet = dynamic_cast<TTabSheet*>(c)) {
-        w = new QWidget();
-        w->setAutoFillBackground(false);
-        static_cast<QTabWidget*>(parent)->addTab(w, FromAnsi(sheet->Caption()));
-    } else if (dynamic_cast<TGroupBox*>(c)) {
-        w = new QGroupBox(parent);
-    } else if (dynamic_cast<TLabel*>(c)) {
-        auto* label = new QLabel(parent);
-        label->setTextFormat(Qt::PlainText);
-        w = label;
-    } else if (auto* edit = dynamic_cast<TEdit*>(c)) {
-        auto* line = new QLineEdit(parent);
-        line->setValidator(new LimitValidator(*edit, line));
-        QObject::connect(line, &QLineEdit::textEdited, line, [edit, line](const QString& text) {
-            if (!edit->UserTextChanged(ToAnsi(text))) {
-                const QSignalBlocker block(line);
-                line->setText(FromAnsi(edit->Text()));
-            }
-        });
-        w = line;
-    } else if (auto* button = dynamic_cast<TButton*>(c)) {
-        auto* push = new QPushButton(parent);
-        push->setAutoDefault(false);
-        QObject::connect(push, &QPushButton::clicked, push, [button] { button->UserClick(); });
-        w = push;
-    } else if (auto* list = dynamic_cast<TComboBox*>(c)) {
-        auto* combo = new QComboBox(parent);
-        combo->setEditable(false);
-        QObject::connect(combo, &QComboBox::activated, combo, [list](int index) {
-            try {
-                list->UserSelect(index);
-            } catch (const EUserActionRefused&) {
-            }
-        });
-        w = combo;
-    } else if (auto* group = dynamic_cast<TRadioGroup*>(c)) {
-        auto* radio = new RadioGroupWidget(parent);
-        QObject::connect(radio->Group(), &QButtonGroup::idClicked, radio, [group](int id) {
-            try {
-                group->UserSelect(id);
-            } catch (const EUserActionRefused&) {
-            }
-        });
-        w = radio;
-    } else if (auto* check = dynamic_cast<TCheckBox*>(c)) {
-        auto* box = new QCheckBox(parent);
-        QObject::connect(box, &QCheckBox::clicked, box, [check](bool on) {
-            try {
-                check->UserSetChecked(on);
-            } catch (const EUserActionRefused&) {
-            }
-        });
-        w = box;
-    }
-    if (!w) return nullptr;
-    // An own font set now, before the widget has children or text, is what
-    // they are made with: set later, it would lay every one of them out again.
-    if (!c->ParentFont() || !c->Parent()) w->setFont(FontOf(c->Font()));
-    w->setObjectName(QString::fromStdString(c->Name));
-    widgets_.insert(c, w);
-    Register(w, c);
-    return w;
-}
-
-void QtBackend::AttachForm(TForm& form) {
+std::unique_ptr<TFormPeer> QtBackend::MakePeer(TForm& form) {
     auto* window = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    window->setObjectName(QString::fromStdString(form.Name));
     scale_ = FamilyFor(form.Font().Name) == QString::fromStdString(form.Font().Name) ? 1.0 : 1.1;
-    window->setFixedSize(Scaled(form.ClientWidth), Scaled(form.ClientHeight));
-    window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, ColorOf(form.Color));
-    window->setPalette(palette);
-    widgets_.insert(&form, window);
-    Register(window, &form);
-    form.AttachPeer(std::make_unique<QtPeer>(*this, form, window, true));
-
-    std::vector<TControl*> made;
-    for (const auto& owned : form.Components()) {
-        TControl* c = owned.get();
-        if (TTabSheet* sheet = c->Sheet(); sheet && !sheet->TabVisible()) {
-            deferred_.push_back(c);
-            continue;
-        }
-        if (MakeWidget(c, window)) made.push_back(c);
-    }
-    for (TControl* c : made) c->AttachPeer(std::make_unique<QtPeer>(*this, *c, WidgetOf(*c), false));
-    ChainTabOrder(form);
+    return std::make_unique<QtFormPeer>(*this, form, window);
 }
 
-void QtBackend::Realize(const TTabSheet& sheet) {
-    std::vector<TControl*> made;
-    std::erase_if(deferred_, [&](TControl* c) {
-        if (c->Sheet() != &sheet) return false;
-        if (MakeWidget(c, nullptr)) made.push_back(c);
-        return true;
+std::unique_ptr<TLabelPeer> QtBackend::MakePeer(TLabel& label) {
+    return std::make_unique<QtLabelPeer>(*this, label, ParentWidget(label));
+}
+
+std::unique_ptr<TEditPeer> QtBackend::MakePeer(TEdit& edit) {
+    return std::make_unique<QtEditPeer>(*this, edit, ParentWidget(edit));
+}
+
+std::unique_ptr<TButtonPeer> QtBackend::MakePeer(TButton& button) {
+    return std::make_unique<QtButtonPeer>(*this, button, ParentWidget(button));
+}
+
+std::unique_ptr<TCheckBoxPeer> QtBackend::MakePeer(TCheckBox& box) {
+    return std::make_unique<QtCheckBoxPeer>(*this, box, ParentWidget(box));
+}
+
+std::unique_ptr<TComboBoxPeer> QtBackend::MakePeer(TComboBox& list) {
+    return std::make_unique<QtComboBoxPeer>(*this, list, ParentWidget(list));
+}
+
+std::unique_ptr<TRadioGroupPeer> QtBackend::MakePeer(TRadioGroup& group) {
+    return std::make_unique<QtRadioGroupPeer>(*this, group, ParentWidget(group));
+}
+
+std::unique_ptr<TGroupBoxPeer> QtBackend::MakePeer(TGroupBox& group) {
+    return std::make_unique<QtGroupBoxPeer>(*this, group, ParentWidget(group));
+}
+
+std::unique_ptr<TTabSheetPeer> QtBackend::MakePeer(TTabSheet& sheet) {
+    auto* tabs = qobject_cast<QTabWidget*>(ParentWidget(sheet));
+    if (!tabs) throw std::logic_error("the tab sheet " + sheet.Name + " is not on a page control");
+    return std::make_unique<QtTabSheetPeer>(*this, sheet, tabs);
+}
+
+std::unique_ptr<TPageControlPeer> QtBackend::MakePeer(TPageControl& pages) {
+    return std::make_unique<QtPageControlPeer>(*this, pages, ParentWidget(pages));
+}
+
+void QtBackend::ChainTabOrderLater(const TControl& control) {
+    TForm* form = control.Form();
+    QWidget* window = form ? WidgetOf(*form) : nullptr;
+    if (!window || window->property("tabChainPending").toBool()) return;
+    window->setProperty("tabChainPending", true);
+    // The window as the timer's context: gone with it.
+    QTimer::singleShot(0, window, [this, window] {
+        if (!window->property("tabChainPending").toBool()) return;
+        if (auto* form = dynamic_cast<TForm*>(ControlOf(window))) ChainTabOrder(*form);
     });
-    if (made.empty()) return;
-    for (TControl* c : made) c->AttachPeer(std::make_unique<QtPeer>(*this, *c, WidgetOf(*c), false));
-    if (TForm* form = made.front()->Form()) ChainTabOrder(*form);
 }
 
 void QtBackend::ChainTabOrder(TForm& form) {
+    QWidget* window = WidgetOf(form);
+    if (!window) return;
+    window->setProperty("tabChainPending", false);
     // Tab walks the controls in the form's tab order.
     QWidget* previous = nullptr;
     for (TControl* c : form.TabSequence(true)) {
         QWidget* w = WidgetOf(*c);
-        if (auto* radio = dynamic_cast<RadioGroupWidget*>(w); radio && !radio->buttons.empty()) w = radio->buttons.front();
+        if (auto* radio = dynamic_cast<QtRadioGroupPeer*>(c->Peer())) w = radio->FirstButton();
         if (auto* tabs = qobject_cast<QTabWidget*>(w)) w = tabs->tabBar();
         if (previous && w) QWidget::setTabOrder(previous, w);
         if (w) previous = w;
@@ -455,7 +501,8 @@ void QtBackend::ChainTabOrder(TForm& form) {
 void QtBackend::Show(TForm& form) {
     QWidget* window = WidgetOf(form);
     if (!window) return;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    auto* peer = dynamic_cast<QtFormPeer*>(form.Peer());
+    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && peer && peer->Position() == TPosition::poScreenCenter) {
         const QRect area = screen->availableGeometry();
         window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
     }

@@ -1,35 +1,36 @@
 // The Qt 6 Widgets backend: a native peer for every control, mirroring the
 // control's state, and the user's actions reported back through the layer's
-// entry points.
+// entry points. Widgets are found from their controls' peers, controls from
+// their widgets; the backend keeps no list of either.
 #pragma once
 
 #include "ui/application.h"
 
-#include <QHash>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 class QApplication;
 class QWidget;
 
-class QtBackend : public TBackend {
+class QtBackend : public TBackend, public TWidgetSet {
 public:
     QtBackend(int& argc, char** argv);
     ~QtBackend() override;
 
-    void AttachForm(TForm& form) override;
+    void AttachForm(TForm& form) override { form.Realise(*this); }
     void Run(TForm& mainForm) override;
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
 
-    // The native widget of a control, and the control of a widget (a radio
-    // button answers for its group, a tab bar for its page control).
-    QWidget* WidgetOf(const TControl& control) const;
-    TControl* ControlOf(const QWidget* widget) const;
+    // The native widget of a control (null until it has one), and the
+    // control of a widget (a radio button answers for its group, a tab bar
+    // for its page control).
+    static QWidget* WidgetOf(const TControl& control);
+    static TControl* ControlOf(const QWidget* widget);
     // The form's top-level window.
-    QWidget* Window(const TForm& form) const { return WidgetOf(form); }
+    static QWidget* Window(const TForm& form) { return WidgetOf(form); }
 
     // Lays out and shows the window, centred on the screen.
     void Show(TForm& form);
@@ -39,25 +40,30 @@ public:
     double Scale() const { return scale_; }
     int Scaled(int v) const { return static_cast<int>(v * scale_ + (v < 0 ? -0.5 : 0.5)); }
 
-    // Native widgets for the controls of a page, made when its tab is first
-    // shown: pages no one can reach yet cost nothing at start-up.
-    void Realize(const TTabSheet& sheet);
+    std::unique_ptr<TFormPeer> MakePeer(TForm& form) override;
+    std::unique_ptr<TLabelPeer> MakePeer(TLabel& label) override;
+    std::unique_ptr<TEditPeer> MakePeer(TEdit& edit) override;
+    std::unique_ptr<TButtonPeer> MakePeer(TButton& button) override;
+    std::unique_ptr<TCheckBoxPeer> MakePeer(TCheckBox& box) override;
+    std::unique_ptr<TComboBoxPeer> MakePeer(TComboBox& list) override;
+    std::unique_ptr<TRadioGroupPeer> MakePeer(TRadioGroup& group) override;
+    std::unique_ptr<TGroupBoxPeer> MakePeer(TGroupBox& group) override;
+    std::unique_ptr<TTabSheetPeer> MakePeer(TTabSheet& sheet) override;
+    std::unique_ptr<TPageControlPeer> MakePeer(TPageControl& pages) override;
+    void Realised(TForm& form) override { ChainTabOrder(form); }
+
+    // Qt keeps one focus chain for the window: made again, once, after a
+    // control's place in it changed.
+    void ChainTabOrderLater(const TControl& control);
 
 private:
-    friend class QtPeer;
-    QWidget* MakeWidget(TControl* control, QWidget* window);
     void ChainTabOrder(TForm& form);
-    void Register(QWidget* widget, TControl* control) { controls_.insert(widget, control); }
-    void Forget(QWidget* widget) { controls_.remove(widget); }
     void FocusChanged(QWidget* now);
 
     std::unique_ptr<QApplication> app_;
     double scale_ = 1.0;
-    std::vector<TControl*> deferred_;
-    QHash<const QWidget*, TControl*> controls_;
-    QHash<const TControl*, QWidget*> widgets_;
 };
 
 // Text in the savegame is 8-bit Windows-1252; Qt speaks Unicode.
 QString FromAnsi(const std::string& text);
-std::string ToAnsi(const QString& text, bool* lossless = nullptr);
+std::optional<std::string> ToAnsi(const QString& text);

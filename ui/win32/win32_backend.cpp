@@ -10,7 +10,10 @@ namespace {
 Win32Backend* g_backend = nullptr;
 const char* const kFormClass = "ZarnokEditorForm";
 const char* const kContainerClass = "ZarnokEditorContainer";
-std::map<HWND, WNDPROC> g_originalProcs;
+// A window's control, and a subclassed window's own procedure, are kept on
+// the window: they go when it does.
+const char* const kControlProp = "ZarnokControl";
+const char* const kProcProp = "ZarnokProc";
 
 // An exception must never cross into the system's code that called us.
 LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
@@ -31,13 +34,15 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // Group boxes are system buttons: what their children report is passed on.
-LRESULT CALLBACK GroupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// The tab control does not say when it gets focus everywhere (Wine's does
+// not): its WM_SETFOCUS is seen here.
+LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     bool handled = false;
     const LRESULT r = Dispatch(hwnd, msg, wParam, lParam, handled);
     if (handled) return r;
-    auto it = g_originalProcs.find(hwnd);
-    return it != g_originalProcs.end() ? CallWindowProcA(it->second, hwnd, msg, wParam, lParam)
-                                       : DefWindowProcA(hwnd, msg, wParam, lParam);
+    auto original = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kProcProp));
+    if (msg == WM_NCDESTROY) RemovePropA(hwnd, kProcProp);
+    return original ? CallWindowProcA(original, hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 COLORREF ColorRef(TColor c) {
@@ -51,147 +56,338 @@ COLORREF ColorRef(TColor c) {
     return RGB(0, 0, 0);
 }
 
-std::string WindowText(HWND hwnd) {
-    const int n = GetWindowTextLengthA(hwnd);
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    GetWindowTextA(hwnd, text.data(), n + 1);
-    text.resize(static_cast<size_t>(n));
+// The edit's text in the system's code page, or nullopt when it holds a
+// character the code page lacks (typed from a keyboard of another script).
+std::optional<std::string> AnsiText(HWND hwnd) {
+    const int n = GetWindowTextLengthW(hwnd);
+    std::wstring wide(static_cast<size_t>(n) + 1, L'\0');
+    const int got = GetWindowTextW(hwnd, wide.data(), n + 1);
+    if (got <= 0) return std::string();
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), got, nullptr, 0, nullptr, &lossy);
+    std::string text(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), got, text.data(), size, nullptr, &lossy);
+    if (lossy) return std::nullopt;
     return text;
 }
 
-}  // namespace
+void Tie(HWND hwnd, TControl* control) { SetPropA(hwnd, kControlProp, control); }
 
-// ---- Peer -------------------------------------------------------------------------
+// What the user did, reported; a refusal has already put the window back.
+template <class F>
+void Report(F&& report) {
+    try {
+        report();
+    } catch (const EUserActionRefused&) {
+    }
+}
 
-class Win32Peer final : public TPeer {
+// ---- Peers --------------------------------------------------------------------------
+
+class Win32PeerBase {
 public:
-    Win32Peer(Win32Backend& backend, TControl& control, HWND hwnd) : backend_(backend), control_(control), hwnd_(hwnd) {}
-    void Changed(TProperty what) override;
+    Win32PeerBase(Win32Backend& backend, TControl& control, HWND hwnd) : backend_(backend), control_(control), hwnd_(hwnd) {
+        Tie(hwnd, &control);
+    }
+    virtual ~Win32PeerBase() {
+        if (IsWindow(hwnd_)) RemovePropA(hwnd_, kControlProp);
+    }
+    HWND Window() const { return hwnd_; }
 
-private:
-    void LayOutRadios();
-    void SizeLabel();
+protected:
+    // Changes the window without reporting it back as the user's doing.
+    template <class F>
+    void Quietly(F&& change) {
+        const bool was = backend_.syncing;
+        backend_.syncing = true;
+        change();
+        backend_.syncing = was;
+    }
     Win32Backend& backend_;
     TControl& control_;
     HWND hwnd_;
 };
 
-void Win32Peer::SizeLabel() {
-    auto& label = static_cast<TLabel&>(control_);
-    HDC dc = backend_.MeasuringDC();
-    HGDIOBJ old = SelectObject(dc, backend_.FontFor(label.Font()));
-    SIZE size{0, 13};
-    const std::string& text = label.Caption();
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    MoveWindow(hwnd_, backend_.Scaled(label.Left()), backend_.Scaled(label.Top()), std::max<LONG>(size.cx, 1),
-               std::max<LONG>(size.cy, 13), TRUE);
+template <class Interface>
+class Win32Peer : public Interface, public Win32PeerBase {
+public:
+    using Win32PeerBase::Win32PeerBase;
+    void SetBounds(int left, int top, int width, int height) override {
+        MoveWindow(hwnd_, backend_.Scaled(left), backend_.Scaled(top), backend_.Scaled(width), backend_.Scaled(height), TRUE);
+    }
+    void SetEnabled(bool enabled) override { EnableWindow(hwnd_, enabled); }
+    void SetVisible(bool visible) override { ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE); }
+    // Every window is told its font: Win32 controls inherit none.
+    void SetFont(const TFont& font, bool) override {
+        font_ = backend_.FontFor(font);
+        SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
+    // The Tab key follows the z-order within each container: the window goes
+    // after the last sibling before it in tab order that has one.
+    void SetTabOrder(int) override {
+        const TWinControl* container = control_.Parent();
+        if (!container) return;
+        HWND after = HWND_TOP;
+        for (TControl* sibling : container->TabOrdered()) {
+            if (sibling == &control_) break;
+            if (HWND w = Win32Backend::WindowOf(*sibling)) after = w;
+        }
+        SetWindowPos(hwnd_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+
+protected:
+    HFONT font_ = nullptr;
+};
+
+class Win32LabelPeer final : public Win32Peer<TLabelPeer> {
+public:
+    using Win32Peer::Win32Peer;
+    void SetBounds(int left, int top, int, int) override {
+        left_ = left;
+        top_ = top;
+        Fit();
+    }
+    void SetFont(const TFont& font, bool own) override {
+        Win32Peer::SetFont(font, own);
+        if (!caption_.empty()) Fit();
+    }
+    void SetCaption(const std::string& caption) override {
+        caption_ = caption;
+        SetWindowTextA(hwnd_, caption_.c_str());
+        Fit();
+    }
+
+private:
+    // A label sizes itself to its text in its font.
+    void Fit() {
+        SIZE size{0, 13};
+        if (!caption_.empty()) {
+            HDC dc = backend_.MeasuringDC();
+            HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+            GetTextExtentPoint32A(dc, caption_.c_str(), static_cast<int>(caption_.size()), &size);
+            SelectObject(dc, old);
+        }
+        MoveWindow(hwnd_, backend_.Scaled(left_), backend_.Scaled(top_), std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 13),
+                   TRUE);
+    }
+    int left_ = 0, top_ = 0;
+    std::string caption_;
+};
+
+class Win32EditPeer final : public Win32Peer<TEditPeer> {
+public:
+    Win32EditPeer(Win32Backend& backend, TEdit& edit, HWND hwnd) : Win32Peer(backend, edit, hwnd), edit_(edit) {}
+    void SetText(const std::string& text) override {
+        DWORD end = 0;
+        SendMessageA(hwnd_, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&end));
+        const int before = GetWindowTextLengthW(hwnd_);
+        Quietly([&] { SetWindowTextA(hwnd_, text.c_str()); });
+        if (userChange_) {
+            // The text the layer refused goes, and the caret back where the
+            // key found it.
+            const int caret = std::max(0, static_cast<int>(end) - (before - GetWindowTextLengthW(hwnd_)));
+            SendMessageA(hwnd_, EM_SETSEL, static_cast<WPARAM>(caret), caret);
+        }
+    }
+    // The layer keeps the limit: the edit's own would cut pasted text and
+    // text the editor puts there.
+    void SetMaxLength(int) override {}
+    void UserChanged() {
+        userChange_ = true;
+        edit_.UserTextChanged(AnsiText(hwnd_));
+        userChange_ = false;
+    }
+
+private:
+    TEdit& edit_;
+    bool userChange_ = false;
+};
+
+class Win32ButtonPeer final : public Win32Peer<TButtonPeer> {
+public:
+    using Win32Peer::Win32Peer;
+    void SetCaption(const std::string& caption) override { SetWindowTextA(hwnd_, caption.c_str()); }
+};
+
+class Win32CheckBoxPeer final : public Win32Peer<TCheckBoxPeer> {
+public:
+    using Win32Peer::Win32Peer;
+    void SetChecked(bool checked) override { SendMessageA(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0); }
+};
+
+class Win32ComboBoxPeer final : public Win32Peer<TComboBoxPeer> {
+public:
+    using Win32Peer::Win32Peer;
+    void SetBounds(int left, int top, int width, int height) override {
+        bounds_ = {left, top, width, height};
+        Place();
+    }
+    void SetItems(const std::vector<std::string>& items) override {
+        Quietly([&] {
+            SendMessageA(hwnd_, CB_RESETCONTENT, 0, 0);
+            for (const auto& item : items) SendMessageA(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+        });
+    }
+    void SetItemIndex(int index) override {
+        Quietly([&] { SendMessageA(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(index), 0); });
+    }
+    void SetDropDownCount(int count) override {
+        dropDownCount_ = count;
+        Place();
+    }
+    void SetItemHeight(int height) override {
+        itemHeight_ = height;
+        Place();
+    }
+
+private:
+    // A drop-down list's window height is its open list's.
+    void Place() {
+        MoveWindow(hwnd_, backend_.Scaled(bounds_.Left), backend_.Scaled(bounds_.Top), backend_.Scaled(bounds_.Width),
+                   backend_.Scaled(bounds_.Height) + itemHeight_ * dropDownCount_ + 4, TRUE);
+    }
+    TRect bounds_;
+    int dropDownCount_ = 8;
+    int itemHeight_ = 13;
+};
+
+class Win32RadioGroupPeer final : public Win32Peer<TRadioGroupPeer> {
+public:
+    Win32RadioGroupPeer(Win32Backend& backend, TRadioGroup& group, HWND hwnd) : Win32Peer(backend, group, hwnd), group_(group) {}
+    ~Win32RadioGroupPeer() override {
+        for (HWND b : buttons_)
+            if (IsWindow(b)) RemovePropA(b, kControlProp);
+    }
+    const std::vector<HWND>& Buttons() const { return buttons_; }
+    void SetBounds(int left, int top, int width, int height) override {
+        Win32Peer::SetBounds(left, top, width, height);
+        LayOut();
+    }
+    void SetEnabled(bool enabled) override {
+        Win32Peer::SetEnabled(enabled);
+        enabled_ = enabled;
+        for (HWND b : buttons_) EnableWindow(b, enabled);
+    }
+    void SetFont(const TFont& font, bool own) override {
+        Win32Peer::SetFont(font, own);
+        for (HWND b : buttons_) SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
+    void SetItems(const std::vector<std::string>& items) override {
+        for (HWND b : buttons_) {
+            RemovePropA(b, kControlProp);
+            DestroyWindow(b);
+        }
+        buttons_.clear();
+        for (size_t i = 0; i < items.size(); ++i) {
+            const DWORD style = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_NOTIFY | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
+            HWND b = CreateWindowExA(0, "BUTTON", items[i].c_str(), style, 0, 0, 10, 10, hwnd_,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(1000 + i)), GetModuleHandleA(nullptr), nullptr);
+            SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+            EnableWindow(b, enabled_);
+            Tie(b, &group_);
+            buttons_.push_back(b);
+        }
+        LayOut();
+    }
+    void SetItemIndex(int index) override {
+        for (size_t i = 0; i < buttons_.size(); ++i)
+            SendMessageA(buttons_[i], BM_SETCHECK, static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED, 0);
+        // Unchecking a radio button takes its tab stop: with none chosen,
+        // Tab would pass the group by. The first button keeps it then.
+        if (index < 0 && !buttons_.empty())
+            SetWindowLongA(buttons_.front(), GWL_STYLE, GetWindowLongA(buttons_.front(), GWL_STYLE) | WS_TABSTOP);
+    }
+    void SetColumns(int) override { LayOut(); }
+
+private:
+    void LayOut() {
+        RECT r;
+        GetClientRect(hwnd_, &r);
+        for (size_t i = 0; i < buttons_.size(); ++i) {
+            const TRect cell = group_.ButtonBounds(static_cast<int>(i), r.right, r.bottom);
+            MoveWindow(buttons_[i], cell.Left, cell.Top, cell.Width, cell.Height, TRUE);
+        }
+    }
+    TRadioGroup& group_;
+    std::vector<HWND> buttons_;
+    bool enabled_ = true;
+};
+
+class Win32GroupBoxPeer final : public Win32Peer<TGroupBoxPeer> {
+public:
+    using Win32Peer::Win32Peer;
+    void SetCaption(const std::string& caption) override { SetWindowTextA(hwnd_, caption.c_str()); }
+};
+
+class Win32TabSheetPeer final : public Win32Peer<TTabSheetPeer> {
+public:
+    Win32TabSheetPeer(Win32Backend& backend, TTabSheet& sheet, HWND hwnd) : Win32Peer(backend, sheet, hwnd), sheet_(sheet) {}
+    // The tab control places and shows its pages.
+    void SetBounds(int, int, int, int) override {}
+    void SetVisible(bool) override {}
+    void SetCaption(const std::string&) override { Sync(); }
+    void SetTabVisible(bool) override { Sync(); }
+
+private:
+    void Sync() {
+        if (const TPageControl* pages = sheet_.PageControl()) backend_.SyncTabs(*pages);
+    }
+    TTabSheet& sheet_;
+};
+
+class Win32PageControlPeer final : public Win32Peer<TPageControlPeer> {
+public:
+    Win32PageControlPeer(Win32Backend& backend, TPageControl& pages, HWND hwnd) : Win32Peer(backend, pages, hwnd), pages_(pages) {}
+    void SetBounds(int left, int top, int width, int height) override {
+        Win32Peer::SetBounds(left, top, width, height);
+        backend_.SyncTabs(pages_);
+    }
+    void SetActivePage(TTabSheet*) override { backend_.SyncTabs(pages_); }
+
+private:
+    TPageControl& pages_;
+};
+
+class Win32FormPeer final : public Win32Peer<TFormPeer> {
+public:
+    using Win32Peer::Win32Peer;
+    ~Win32FormPeer() override {
+        // The program lets the window go: no quitting, as when the user closes it.
+        if (backend_.MainWindow() == hwnd_) backend_.ForgetMainWindow();
+        RemovePropA(hwnd_, kControlProp);
+        DestroyWindow(hwnd_);
+    }
+    // The window is shown by Show, and sized by its client size.
+    void SetBounds(int, int, int, int) override {}
+    void SetVisible(bool) override {}
+    void SetCaption(const std::string& caption) override { SetWindowTextA(hwnd_, caption.c_str()); }
+    void SetClientSize(int width, int height) override {
+        RECT r{0, 0, backend_.Scaled(width), backend_.Scaled(height)};
+        AdjustWindowRectEx(&r, GetWindowLongA(hwnd_, GWL_STYLE), FALSE, GetWindowLongA(hwnd_, GWL_EXSTYLE));
+        SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    }
+    void SetColor(TColor color) override {
+        color_ = color;
+        InvalidateRect(hwnd_, nullptr, TRUE);
+    }
+    // The one style there is: a fixed dialog frame with a close box, which
+    // the window is made with.
+    void SetBorderStyle(TBorderStyle) override {}
+    void SetPosition(TPosition position) override { position_ = position; }
+    TColor Color() const { return color_; }
+    TPosition Position() const { return position_; }
+
+private:
+    TColor color_ = TColor::clBtnFace;
+    TPosition position_ = TPosition::poScreenCenter;
+};
+
+template <class P>
+P* PeerOf(const TControl& control) {
+    return dynamic_cast<P*>(control.Peer());
 }
 
-void Win32Peer::LayOutRadios() {
-    auto& group = static_cast<TRadioGroup&>(control_);
-    const auto& buttons = backend_.RadioButtons(group);
-    const int n = static_cast<int>(buttons.size());
-    const int columns = std::max(1, group.Columns());
-    const int rows = std::max(1, (n + columns - 1) / columns);
-    const int cellW = (backend_.Scaled(group.Width()) - 8) / columns;
-    const int cellH = (backend_.Scaled(group.Height()) - 4) / rows;
-    for (int i = 0; i < n; ++i)
-        MoveWindow(buttons[static_cast<size_t>(i)], 6 + (i / rows) * cellW, 2 + (i % rows) * cellH, cellW - 2, cellH, TRUE);
-}
-
-void Win32Peer::Changed(TProperty what) {
-    const bool all = what == TProperty::All;
-    const bool wasSyncing = backend_.syncing_;
-    backend_.syncing_ = true;
-    auto* form = dynamic_cast<TForm*>(&control_);
-    auto* sheet = dynamic_cast<TTabSheet*>(&control_);
-    bool sizeLabel = false;  // once, after bounds, font and caption are all set
-
-    if ((all || what == TProperty::Bounds) && !sheet) {
-        if (form) {
-            RECT r{0, 0, backend_.Scaled(form->ClientWidth), backend_.Scaled(form->ClientHeight)};
-            AdjustWindowRectEx(&r, GetWindowLongA(hwnd_, GWL_STYLE), FALSE, GetWindowLongA(hwnd_, GWL_EXSTYLE));
-            SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
-        } else if (dynamic_cast<TLabel*>(&control_)) {
-            sizeLabel = true;
-        } else {
-            int height = backend_.Scaled(control_.Height());
-            // A drop-down list's window height is its open list's.
-            if (auto* list = dynamic_cast<TComboBox*>(&control_)) height += list->ItemHeight * list->DropDownCount + 4;
-            MoveWindow(hwnd_, backend_.Scaled(control_.Left()), backend_.Scaled(control_.Top()),
-                       backend_.Scaled(control_.Width()), height, TRUE);
-            if (dynamic_cast<TRadioGroup*>(&control_)) LayOutRadios();
-            if (auto* pages = dynamic_cast<TPageControl*>(&control_)) backend_.SyncTabs(*pages);
-        }
-    }
-    if (all || what == TProperty::Enabled) {
-        const BOOL enabled = control_.EnabledInTree();
-        EnableWindow(hwnd_, enabled);
-        if (auto* group = dynamic_cast<TRadioGroup*>(&control_))
-            for (HWND b : backend_.RadioButtons(*group)) EnableWindow(b, enabled);
-    }
-    if ((all || what == TProperty::Visible) && !form && !sheet) ShowWindow(hwnd_, control_.Visible() ? SW_SHOWNA : SW_HIDE);
-    if (all || what == TProperty::Font) {
-        HFONT font = backend_.FontFor(control_.Font());
-        SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-        if (auto* group = dynamic_cast<TRadioGroup*>(&control_))
-            for (HWND b : backend_.RadioButtons(*group)) SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-        if (dynamic_cast<TLabel*>(&control_)) sizeLabel = true;
-    }
-    if (all || what == TProperty::Text) {
-        if (form) SetWindowTextA(hwnd_, form->Caption().c_str());
-        if (auto* label = dynamic_cast<TLabel*>(&control_)) {
-            SetWindowTextA(hwnd_, label->Caption().c_str());
-            sizeLabel = true;
-        }
-        if (auto* edit = dynamic_cast<TEdit*>(&control_)) {
-            if (WindowText(hwnd_) != edit->Text()) SetWindowTextA(hwnd_, edit->Text().c_str());
-        }
-        if (auto* button = dynamic_cast<TButton*>(&control_)) SetWindowTextA(hwnd_, button->Caption().c_str());
-        if (auto* group = dynamic_cast<TGroupBox*>(&control_)) SetWindowTextA(hwnd_, group->Caption().c_str());
-        if (sheet && sheet->PageControl()) backend_.SyncTabs(*sheet->PageControl());
-    }
-    if (all || what == TProperty::Items || what == TProperty::ItemIndex) {
-        if (auto* list = dynamic_cast<TComboBox*>(&control_)) {
-            if (all || what == TProperty::Items) {
-                SendMessageA(hwnd_, CB_RESETCONTENT, 0, 0);
-                for (const auto& item : list->Items()) SendMessageA(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-            }
-            SendMessageA(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(list->ItemIndex()), 0);
-        }
-        if (auto* group = dynamic_cast<TRadioGroup*>(&control_)) {
-            auto& buttons = backend_.radios_[group];
-            if (all || what == TProperty::Items) {
-                for (HWND b : buttons) {
-                    backend_.controls_.erase(b);
-                    DestroyWindow(b);
-                }
-                buttons.clear();
-                HFONT font = backend_.FontFor(control_.Font());
-                for (size_t i = 0; i < group->Items().size(); ++i) {
-                    const DWORD style = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_NOTIFY | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
-                    HWND b = CreateWindowExA(0, "BUTTON", group->Items()[i].c_str(), style, 0, 0, 10, 10, hwnd_,
-                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(1000 + i)), GetModuleHandleA(nullptr), nullptr);
-                    SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-                    EnableWindow(b, control_.EnabledInTree());
-                    buttons.push_back(b);
-                    backend_.controls_[b] = &control_;
-                }
-                LayOutRadios();
-            }
-            for (size_t i = 0; i < buttons.size(); ++i)
-                SendMessageA(buttons[i], BM_SETCHECK, static_cast<int>(i) == group->ItemIndex() ? BST_CHECKED : BST_UNCHECKED, 0);
-        }
-    }
-    if (all || what == TProperty::Checked)
-        if (auto* box = dynamic_cast<TCheckBox*>(&control_))
-            SendMessageA(hwnd_, BM_SETCHECK, box->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
-    if (all || what == TProperty::TabVisible || what == TProperty::ActivePage)
-        if (auto* pages = dynamic_cast<TPageControl*>(&control_)) backend_.SyncTabs(*pages);
-    if (sizeLabel) SizeLabel();
-    backend_.syncing_ = wasSyncing;
-}
+}  // namespace
 
 // ---- Backend ----------------------------------------------------------------------
 
@@ -238,48 +434,44 @@ HDC Win32Backend::MeasuringDC() {
     return measuring_;
 }
 
-HWND Win32Backend::WindowOf(const TControl& control) const {
-    auto it = windows_.find(&control);
-    return it == windows_.end() ? nullptr : it->second;
+HWND Win32Backend::WindowOf(const TControl& control) {
+    auto* peer = PeerOf<Win32PeerBase>(control);
+    return peer ? peer->Window() : nullptr;
 }
 
-TControl* Win32Backend::ControlOf(HWND hwnd) const {
-    auto it = controls_.find(hwnd);
-    return it == controls_.end() ? nullptr : it->second;
-}
+TControl* Win32Backend::ControlOf(HWND hwnd) { return hwnd ? static_cast<TControl*>(GetPropA(hwnd, kControlProp)) : nullptr; }
 
-const std::vector<HWND>& Win32Backend::RadioButtons(const TRadioGroup& group) const {
+const std::vector<HWND>& Win32Backend::RadioButtons(const TRadioGroup& group) {
     static const std::vector<HWND> none;
-    auto it = radios_.find(&group);
-    return it == radios_.end() ? none : it->second;
+    auto* peer = PeerOf<Win32RadioGroupPeer>(group);
+    return peer ? peer->Buttons() : none;
 }
 
-int Win32Backend::TabIndexOf(const TTabSheet& page) const {
-    auto it = shownTabs_.find(page.PageControl());
-    if (it == shownTabs_.end()) return -1;
-    auto at = std::find(it->second.begin(), it->second.end(), &page);
-    return at == it->second.end() ? -1 : static_cast<int>(at - it->second.begin());
+int Win32Backend::TabIndexOf(const TTabSheet& page) {
+    const TPageControl* pages = page.PageControl();
+    if (!pages || !page.TabVisible()) return -1;
+    int index = 0;
+    for (const TTabSheet* sheet : pages->Pages()) {
+        if (sheet == &page) return index;
+        if (sheet->TabVisible()) ++index;
+    }
+    return -1;
 }
 
-void Win32Backend::SyncTabs(TPageControl& pages) {
+void Win32Backend::SyncTabs(const TPageControl& pages) {
     HWND tabs = WindowOf(pages);
     if (!tabs) return;
-    const bool wasSyncing = syncing_;
-    syncing_ = true;
-    for (TTabSheet* sheet : pages.Pages())
-        if (sheet->TabVisible()) Realize(*sheet);
-    // Hidden tabs are taken out of the control and put back in their place.
-    auto& shown = shownTabs_[&pages];
-    shown.clear();
+    const bool wasSyncing = syncing;
+    syncing = true;
     TabCtrl_DeleteAllItems(tabs);
+    int shown = 0;
     for (TTabSheet* sheet : pages.Pages()) {
         if (!sheet->TabVisible()) continue;
         TCITEMA item{};
         item.mask = TCIF_TEXT;
         std::string caption = sheet->Caption();
         item.pszText = caption.data();
-        SendMessageA(tabs, TCM_INSERTITEMA, shown.size(), reinterpret_cast<LPARAM>(&item));
-        shown.push_back(sheet);
+        SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(shown++), reinterpret_cast<LPARAM>(&item));
     }
     // The pages fill the display area below the tabs, which the tabs decide.
     RECT display;
@@ -292,20 +484,22 @@ void Win32Backend::SyncTabs(TPageControl& pages) {
         ShowWindow(page, sheet == pages.ActivePage() ? SW_SHOWNA : SW_HIDE);
     }
     if (pages.ActivePage()) TabCtrl_SetCurSel(tabs, TabIndexOf(*pages.ActivePage()));
-    syncing_ = wasSyncing;
+    syncing = wasSyncing;
 }
 
 void Win32Backend::Report(TControl* control, WORD code, HWND from) {
-    if (!control || syncing_) return;
-    try {
-        switch (code) {
-            case BN_SETFOCUS:
-            case EN_SETFOCUS:
-            case CBN_SETFOCUS:
-                if (TForm* form = control->Form()) form->UserFocus(control);
-                return;
-            default: break;
-        }
+    if (!control) return;
+    switch (code) {
+        case BN_SETFOCUS:
+        case EN_SETFOCUS:
+        case CBN_SETFOCUS:
+            // Every focus change counts, the backend's own doing too.
+            if (TForm* form = control->Form()) form->UserFocus(control);
+            return;
+        default: break;
+    }
+    if (syncing) return;
+    ::Report([&] {
         if (auto* button = dynamic_cast<TButton*>(control); button && code == BN_CLICKED) button->UserClick();
         if (auto* box = dynamic_cast<TCheckBox*>(control); box && code == BN_CLICKED)
             box->UserSetChecked(SendMessageA(from, BM_GETCHECK, 0, 0) == BST_CHECKED);
@@ -316,17 +510,8 @@ void Win32Backend::Report(TControl* control, WORD code, HWND from) {
         }
         if (auto* list = dynamic_cast<TComboBox*>(control); list && code == CBN_SELCHANGE)
             list->UserSelect(static_cast<int>(SendMessageA(from, CB_GETCURSEL, 0, 0)));
-        if (auto* edit = dynamic_cast<TEdit*>(control); edit && code == EN_CHANGE) {
-            if (!edit->UserTextChanged(WindowText(from))) {
-                syncing_ = true;
-                SetWindowTextA(from, edit->Text().c_str());
-                syncing_ = false;
-            }
-        }
-    } catch (const EUserActionRefused&) {
-        // The native control let through what the layer refuses: show the truth again.
-        if (control->Peer()) control->Peer()->Changed(TProperty::All);
-    }
+        if (auto* edit = PeerOf<Win32EditPeer>(*control); edit && code == EN_CHANGE) edit->UserChanged();
+    });
 }
 
 LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
@@ -338,23 +523,41 @@ LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
                 handled = true;
             }
             return 0;
+        case WM_SETFOCUS: {
+            // Focus on the tabs or one of our containers: the control that
+            // takes focus around it has it, or (the window itself) none has.
+            TControl* control = ControlOf(hwnd);
+            TForm* form = control ? control->Form() : nullptr;
+            while (control && !control->CanFocus()) control = control->Parent();
+            if (form) form->UserFocus(control);
+            return 0;
+        }
         case WM_NOTIFY: {
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
             auto* pages = dynamic_cast<TPageControl*>(ControlOf(header->hwndFrom));
-            if (!pages || syncing_) return 0;
-            if (header->code == TCN_SELCHANGE) {
-                const int index = TabCtrl_GetCurSel(header->hwndFrom);
-                const auto& shown = shownTabs_[pages];
-                try {
-                    if (index >= 0 && index < static_cast<int>(shown.size())) pages->UserSelectPage(shown[static_cast<size_t>(index)]);
-                } catch (const EUserActionRefused&) {
-                }
-                SyncTabs(*pages);
-                handled = true;
-            } else if (header->code == NM_SETFOCUS) {
+            if (!pages) return 0;
+            if (header->code == NM_SETFOCUS) {
                 if (TForm* form = pages->Form()) form->UserFocus(pages);
+            } else if (header->code == TCN_SELCHANGE && !syncing) {
+                const int index = TabCtrl_GetCurSel(header->hwndFrom);
+                TTabSheet* chosen = nullptr;
+                for (TTabSheet* sheet : pages->Pages())
+                    if (TabIndexOf(*sheet) == index) chosen = sheet;
+                ::Report([&] { pages->UserSelectPage(chosen); });
+                handled = true;
             }
             return 0;
+        }
+        case WM_ERASEBKGND: {
+            auto* peer = hwnd == main_ ? PeerOf<Win32FormPeer>(*ControlOf(hwnd)) : nullptr;
+            if (!peer || peer->Color() == TColor::clBtnFace) return 0;
+            RECT r;
+            GetClientRect(hwnd, &r);
+            HBRUSH brush = CreateSolidBrush(ColorRef(peer->Color()));
+            FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+            DeleteObject(brush);
+            handled = true;
+            return 1;
         }
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN: {
@@ -383,9 +586,22 @@ LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
     }
 }
 
-void Win32Backend::AttachForm(TForm& form) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    form_ = &form;
+void Win32Backend::AttachForm(TForm& form) { form.Realise(*this); }
+
+HWND Win32Backend::Create(TControl& c, const char* cls, DWORD style, DWORD ex) {
+    HWND parent = c.Parent() ? WindowOf(*c.Parent()) : nullptr;
+    if (!parent) throw std::logic_error("no window for the parent of " + c.Name);
+    HWND hwnd = CreateWindowExA(ex, cls, "", style, 0, 0, 10, 10, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)),
+                                GetModuleHandleA(nullptr), nullptr);
+    if (!hwnd) throw std::runtime_error("cannot create the control " + c.Name);
+    return hwnd;
+}
+
+namespace {
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+}  // namespace
+
+std::unique_ptr<TFormPeer> Win32Backend::MakePeer(TForm& form) {
     {
         HDC dc = MeasuringDC();
         HGDIOBJ old = SelectObject(dc, FontFor(form.Font()));
@@ -394,121 +610,79 @@ void Win32Backend::AttachForm(TForm& form) {
         SelectObject(dc, old);
         scale_ = form.Font().Name == face ? 1.0 : 1.1;
     }
-    main_ = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kFormClass, form.Caption().c_str(),
-                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                            form.ClientWidth, form.ClientHeight, nullptr, nullptr, instance, nullptr);
-    if (!main_) throw std::runtime_error("cannot create the main window");
-    windows_[&form] = main_;
-    controls_[main_] = &form;
-
-    // The controls of pages whose tab is hidden (the character pages, until a
-    // savegame is loaded) get their windows when the tab is first shown:
-    // nearly every window of the form lies on them, and each costs start-up
-    // time, most of all under Wine.
-    std::vector<TControl*> now;
-    for (const auto& owned : form.Components()) {
-        TControl* c = owned.get();
-        if (TTabSheet* sheet = c->Sheet(); sheet && !sheet->TabVisible()) deferred_.push_back(c);
-        else now.push_back(c);
-    }
-    MakeWindows(now);
-    form.AttachPeer(std::make_unique<Win32Peer>(*this, form, main_));
+    HWND window = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kFormClass, "",
+                                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  form.ClientWidth(), form.ClientHeight(), nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!window) throw std::runtime_error("cannot create the main window");
+    main_ = window;
+    return std::make_unique<Win32FormPeer>(*this, form, window);
 }
 
-void Win32Backend::Realize(const TTabSheet& sheet) {
-    std::vector<TControl*> now;
-    std::erase_if(deferred_, [&](TControl* c) {
-        if (c->Sheet() != &sheet) return false;
-        now.push_back(c);
-        return true;
-    });
-    if (!now.empty()) MakeWindows(now);
+std::unique_ptr<TLabelPeer> Win32Backend::MakePeer(TLabel& label) {
+    return std::make_unique<Win32LabelPeer>(*this, label, Create(label, "STATIC", kChild | SS_LEFT | SS_NOPREFIX, 0));
 }
 
-void Win32Backend::MakeWindows(const std::vector<TControl*>& controls) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    std::vector<TControl*> made;
-    for (TControl* c : controls) {
-        HWND parent = c->Parent() ? WindowOf(*c->Parent()) : main_;
-        const char* cls = nullptr;
-        DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-        DWORD ex = 0;
-        if (dynamic_cast<TPageControl*>(c)) {
-            cls = WC_TABCONTROLA;
-            style |= WS_TABSTOP | TCS_FOCUSONBUTTONDOWN;
-            ex = WS_EX_CONTROLPARENT;
-        } else if (dynamic_cast<TTabSheet*>(c)) {
-            cls = kContainerClass;
-            style = WS_CHILD | WS_CLIPSIBLINGS;
-            ex = WS_EX_CONTROLPARENT;
-        } else if (dynamic_cast<TGroupBox*>(c)) {
-            cls = "BUTTON";
-            style |= BS_GROUPBOX;
-            ex = WS_EX_CONTROLPARENT;
-        } else if (dynamic_cast<TLabel*>(c)) {
-            cls = "STATIC";
-            style |= SS_LEFT | SS_NOPREFIX;
-        } else if (dynamic_cast<TEdit*>(c)) {
-            cls = "EDIT";
-            style |= WS_TABSTOP | ES_AUTOHSCROLL;
-            ex = WS_EX_CLIENTEDGE;
-        } else if (dynamic_cast<TButton*>(c)) {
-            cls = "BUTTON";
-            style |= WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY;
-        } else if (dynamic_cast<TComboBox*>(c)) {
-            cls = "COMBOBOX";
-            style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-        } else if (dynamic_cast<TCheckBox*>(c)) {
-            cls = "BUTTON";
-            style |= WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY;
-        } else if (dynamic_cast<TRadioGroup*>(c)) {
-            cls = kContainerClass;
-            ex = WS_EX_CONTROLPARENT;
-        }
-        if (!cls) continue;
-        HWND hwnd = CreateWindowExA(ex, cls, "", style, 0, 0, 10, 10, parent,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), instance, nullptr);
-        if (!hwnd) throw std::runtime_error("cannot create the control " + c->Name);
-        if (dynamic_cast<TGroupBox*>(c))
-            g_originalProcs[hwnd] = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GroupProc)));
-        if (auto* edit = dynamic_cast<TEdit*>(c); edit && edit->MaxLength() > 0)
-            SendMessageA(hwnd, EM_LIMITTEXT, static_cast<WPARAM>(edit->MaxLength()), 0);
-        windows_[c] = hwnd;
-        controls_[hwnd] = c;
-        made.push_back(c);
-    }
-    for (TControl* c : made) c->AttachPeer(std::make_unique<Win32Peer>(*this, *c, WindowOf(*c)));
+std::unique_ptr<TEditPeer> Win32Backend::MakePeer(TEdit& edit) {
+    // A window of the wide API: a character typed from a keyboard of another
+    // script reaches it whole, and the layer can refuse it.
+    HWND parent = WindowOf(*edit.Parent());
+    HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 10, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), GetModuleHandleA(nullptr), nullptr);
+    if (!hwnd) throw std::runtime_error("cannot create the control " + edit.Name);
+    return std::make_unique<Win32EditPeer>(*this, edit, hwnd);
+}
 
-    // The Tab key follows the z-order within each container: make it the tab
-    // order, in every container that got a window now and in their parents.
-    std::vector<const TWinControl*> containers;
-    for (TControl* c : made) {
-        if (auto* w = dynamic_cast<const TWinControl*>(c)) containers.push_back(w);
-        if (c->Parent()) containers.push_back(c->Parent());
-        else if (form_) containers.push_back(form_);
-    }
-    std::sort(containers.begin(), containers.end());
-    containers.erase(std::unique(containers.begin(), containers.end()), containers.end());
-    for (const TWinControl* container : containers) {
-        HWND after = HWND_TOP;
-        for (TControl* child : container->TabOrdered()) {
-            HWND hwnd = WindowOf(*child);
-            if (!hwnd) continue;
-            SetWindowPos(hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            after = hwnd;
-        }
-    }
+std::unique_ptr<TButtonPeer> Win32Backend::MakePeer(TButton& button) {
+    return std::make_unique<Win32ButtonPeer>(*this, button, Create(button, "BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0));
+}
+
+std::unique_ptr<TCheckBoxPeer> Win32Backend::MakePeer(TCheckBox& box) {
+    return std::make_unique<Win32CheckBoxPeer>(*this, box, Create(box, "BUTTON", kChild | WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY, 0));
+}
+
+std::unique_ptr<TComboBoxPeer> Win32Backend::MakePeer(TComboBox& list) {
+    return std::make_unique<Win32ComboBoxPeer>(*this, list, Create(list, "COMBOBOX", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0));
+}
+
+std::unique_ptr<TRadioGroupPeer> Win32Backend::MakePeer(TRadioGroup& group) {
+    return std::make_unique<Win32RadioGroupPeer>(*this, group, Create(group, kContainerClass, kChild, WS_EX_CONTROLPARENT));
+}
+
+namespace {
+void Subclass(HWND hwnd) {
+    SetPropA(hwnd, kProcProp, reinterpret_cast<HANDLE>(SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc))));
+}
+}  // namespace
+
+std::unique_ptr<TGroupBoxPeer> Win32Backend::MakePeer(TGroupBox& group) {
+    HWND hwnd = Create(group, "BUTTON", kChild | BS_GROUPBOX, WS_EX_CONTROLPARENT);
+    Subclass(hwnd);
+    return std::make_unique<Win32GroupBoxPeer>(*this, group, hwnd);
+}
+
+std::unique_ptr<TTabSheetPeer> Win32Backend::MakePeer(TTabSheet& sheet) {
+    return std::make_unique<Win32TabSheetPeer>(*this, sheet, Create(sheet, kContainerClass, WS_CHILD | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT));
+}
+
+std::unique_ptr<TPageControlPeer> Win32Backend::MakePeer(TPageControl& pages) {
+    HWND hwnd = Create(pages, WC_TABCONTROLA, kChild | WS_TABSTOP | TCS_FOCUSONBUTTONDOWN, WS_EX_CONTROLPARENT);
+    Subclass(hwnd);
+    return std::make_unique<Win32PageControlPeer>(*this, pages, hwnd);
 }
 
 void Win32Backend::Show(TForm& form) {
     HWND hwnd = WindowOf(form);
-    RECT area{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    SetWindowPos(hwnd, nullptr, area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2, 0,
-                 0, SWP_NOSIZE | SWP_NOZORDER);
+    auto* peer = PeerOf<Win32FormPeer>(form);
+    if (!hwnd || !peer) return;
+    if (peer->Position() == TPosition::poScreenCenter) {
+        RECT area{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        SetWindowPos(hwnd, nullptr, area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER);
+    }
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
     SetForegroundWindow(hwnd);
@@ -516,11 +690,13 @@ void Win32Backend::Show(TForm& form) {
 
 void Win32Backend::Run(TForm& mainForm) {
     Show(mainForm);
+    // The wide API: a character from a keyboard of another script reaches
+    // the edit whole, for the layer to refuse.
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        if (main_ && IsDialogMessageA(main_, &msg)) continue;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (main_ && IsDialogMessageW(main_, &msg)) continue;
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
 }
 

@@ -1,7 +1,9 @@
 // The Win32 backend: a native window for every control, mirroring the
 // control's state, and the user's actions (BN_CLICKED, CBN_SELCHANGE,
 // EN_CHANGE, focus arriving at a control, a tab chosen) reported back
-// through the layer's entry points.
+// through the layer's entry points. A window's control is tied to the window
+// itself, a control's window is its peer's: the backend keeps no list of
+// either.
 #pragma once
 
 #include "ui/application.h"
@@ -14,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class Win32Backend : public TBackend {
+class Win32Backend : public TBackend, public TWidgetSet {
 public:
     Win32Backend();
     ~Win32Backend() override;
@@ -26,13 +28,15 @@ public:
     // Positions the window, centred on the work area, and shows it.
     void Show(TForm& form);
 
-    HWND WindowOf(const TControl& control) const;
-    TControl* ControlOf(HWND hwnd) const;
+    static HWND WindowOf(const TControl& control);
+    static TControl* ControlOf(HWND hwnd);
     // The buttons of a radio group, by item.
-    const std::vector<HWND>& RadioButtons(const TRadioGroup& group) const;
-    // The index in the tab control of each page whose tab is shown.
-    int TabIndexOf(const TTabSheet& page) const;
+    static const std::vector<HWND>& RadioButtons(const TRadioGroup& group);
+    // The index in the tab control of a page whose tab is shown, or -1.
+    static int TabIndexOf(const TTabSheet& page);
     HWND MainWindow() const { return main_; }
+    // The program drops the window: its end is no reason to quit.
+    void ForgetMainWindow() { main_ = nullptr; }
 
     // Positions and sizes are designed for "MS Sans Serif"; where the system
     // puts another face in its place (as Wine does), its wider text gets room
@@ -43,27 +47,33 @@ public:
     // Everything the form's window procedure does, for every window of ours.
     LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
 
-private:
-    friend class Win32Peer;
+    std::unique_ptr<TFormPeer> MakePeer(TForm& form) override;
+    std::unique_ptr<TLabelPeer> MakePeer(TLabel& label) override;
+    std::unique_ptr<TEditPeer> MakePeer(TEdit& edit) override;
+    std::unique_ptr<TButtonPeer> MakePeer(TButton& button) override;
+    std::unique_ptr<TCheckBoxPeer> MakePeer(TCheckBox& box) override;
+    std::unique_ptr<TComboBoxPeer> MakePeer(TComboBox& list) override;
+    std::unique_ptr<TRadioGroupPeer> MakePeer(TRadioGroup& group) override;
+    std::unique_ptr<TGroupBoxPeer> MakePeer(TGroupBox& group) override;
+    std::unique_ptr<TTabSheetPeer> MakePeer(TTabSheet& sheet) override;
+    std::unique_ptr<TPageControlPeer> MakePeer(TPageControl& pages) override;
+
     HFONT FontFor(const TFont& font);
     HDC MeasuringDC();
+    // Hidden tabs are taken out of the tab control and put back in their place.
+    void SyncTabs(const TPageControl& pages);
+    // While the backend itself changes a window, what it reports is not the user's.
+    bool syncing = false;
+
+private:
     void Report(TControl* control, WORD code, HWND from);
-    void SyncTabs(TPageControl& pages);
-    void Realize(const TTabSheet& sheet);
-    void MakeWindows(const std::vector<TControl*>& controls);
+    HWND Create(TControl& control, const char* cls, DWORD style, DWORD ex);
 
     HWND main_ = nullptr;
-    TForm* form_ = nullptr;
-    std::map<HWND, TControl*> controls_;
-    std::map<const TControl*, HWND> windows_;
-    std::map<const TRadioGroup*, std::vector<HWND>> radios_;
-    std::map<const TPageControl*, std::vector<TTabSheet*>> shownTabs_;
     std::map<std::string, HFONT> fonts_;
     // Text is measured on one memory DC: a window's own DC costs a round trip
     // to the window manager each time under Wine.
     HDC measuring_ = nullptr;
-    std::vector<TControl*> deferred_;
     int nextId_ = 100;
-    bool syncing_ = false;
     double scale_ = 1.0;
 };

@@ -1,0 +1,25 @@
+// One suite of the widget contract, run against every backend: the headless
+// one in editor_tests, Qt in qt_tests, Win32 in win32_tests. Each links the
+// harness of its backend.
+#pragma once
+
+#include "ui/application.h"
+#include "ui/user_driver.h"
+
+#include <memory>
+
+class ContractHarness {
+public:
+    virtual ~ContractHarness() = default;
+    // Gives the form its native window, shows it and makes it the active one.
+    virtual void Show(TForm& form) = 0;
+    // A user at that form's window.
+    virtual UserDriver& User(TForm& form) = 0;
+    // The control the native window says has focus (climbing from a
+    // widget inside a control to the control).
+    virtual TControl* NativeFocus(TForm& form) = 0;
+    // The backend, as the application object's.
+    virtual TBackend& Backend() = 0;
+};
+
+std::unique_ptr<ContractHarness> MakeContractHarness();

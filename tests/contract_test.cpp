@@ -1,0 +1,223 @@
+// The widget contract as a user meets it through the native window: focus,
+// typing and pasting, refusals, code that sets values, Windows-1252 text.
+#include "tests/contract.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A page control with two pages: on the first a group (an edit and a radio
+// group) and a button, on the second another edit; and a third page whose
+// tab is hidden, with an edit of its own.
+class Fixture : public TForm {
+public:
+    Fixture() : TForm("Fixture") {
+        SetCaption("Contract");
+        SetClientWidth(420);
+        SetClientHeight(300);
+        pages = Make<TPageControl>("Pages", this);
+        pages->SetBounds(0, 0, 420, 300);
+        first = Make<TTabSheet>("First", pages);
+        first->SetCaption("First page");
+        second = Make<TTabSheet>("Second", pages);
+        second->SetCaption("Second page");
+        hidden = Make<TTabSheet>("Hidden", pages);
+        hidden->SetCaption("Hidden page");
+        hidden->SetTabVisible(false);
+        pages->SetActivePage(first);
+        group = Make<TGroupBox>("Group", first);
+        group->SetCaption("Group");
+        group->SetBounds(8, 8, 300, 160);
+        edit = Make<TEdit>("Edit", group);
+        edit->SetBounds(12, 24, 200, 21);
+        edit->SetTabOrder(1);
+        radio = Make<TRadioGroup>("Radio", group);
+        radio->SetBounds(12, 60, 200, 80);
+        radio->SetItems({"a", "b", "c"});
+        radio->SetTabOrder(0);
+        button = Make<TButton>("Button", first);
+        button->SetCaption("Button");
+        button->SetBounds(8, 190, 90, 25);
+        button->SetTabOrder(1);
+        other = Make<TEdit>("Other", second);
+        other->SetBounds(8, 8, 200, 21);
+        box = Make<TCheckBox>("Box", second);
+        box->SetBounds(8, 40, 200, 21);
+        list = Make<TComboBox>("List", second);
+        list->SetBounds(8, 70, 200, 21);
+        list->SetItems({"x", "y", "z"});
+        late = Make<TEdit>("Late", hidden);
+        late->SetBounds(8, 8, 200, 21);
+        late->SetText("later");
+    }
+    TPageControl* pages;
+    TTabSheet *first, *second, *hidden;
+    TGroupBox* group;
+    TEdit *edit, *other, *late;
+    TRadioGroup* radio;
+    TButton* button;
+    TCheckBox* box;
+    TComboBox* list;
+};
+
+class Contract : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h = MakeContractHarness();
+        app = std::make_unique<TApplication>(h->Backend());
+        Application = app.get();
+        form = std::make_unique<Fixture>();
+        f().edit->OnExit = [this](TObject*) { events.push_back("edit exit " + f().edit->Text()); };
+        f().radio->OnExit = [this](TObject*) { events.push_back("radio exit"); };
+        f().other->OnExit = [this](TObject*) { events.push_back("other exit"); };
+        f().button->OnClick = [this](TObject*) { events.push_back("click"); };
+        f().list->OnChange = [this](TObject*) { events.push_back("change"); };
+        h->Show(*form);
+    }
+    void TearDown() override {
+        form.reset();
+        app.reset();
+        Application = nullptr;
+        h.reset();
+    }
+    Fixture& f() { return *form; }
+    UserDriver& user() { return h->User(*form); }
+    // The layer's focus is the window's, whatever the user just did.
+    void ExpectFocusAgrees() {
+        const TControl* native = h->NativeFocus(*form);
+        EXPECT_EQ(f().ActiveControl(), native) << "the window's focus is on " << (native ? native->Name : "nothing");
+    }
+
+    std::unique_ptr<ContractHarness> h;
+    std::unique_ptr<TApplication> app;
+    std::unique_ptr<Fixture> form;
+    std::vector<std::string> events;
+};
+
+TEST_F(Contract, FocusLeavingAfterPageSwitchesRunsTheExitOfTheControlThatHadIt) {
+    user().Keys(*f().edit, u"1");
+    ExpectFocusAgrees();
+    user().ShowPage(*f().pages, *f().second);
+    ExpectFocusAgrees();
+    user().ShowPage(*f().pages, *f().first);
+    ExpectFocusAgrees();
+    events.clear();
+    user().Keys(*f().edit, u"2");
+    ExpectFocusAgrees();
+    EXPECT_EQ(f().ActiveControl(), f().edit);
+    user().Click(*f().button);
+    ExpectFocusAgrees();
+    EXPECT_EQ(events, (std::vector<std::string>{"edit exit 12", "click"})) << "one exit, after the last key";
+}
+
+TEST_F(Contract, ShiftTabGoesBackInTabOrderAndLeavesOnce) {
+    user().Keys(*f().edit, u"5");
+    user().Tab(true);
+    ExpectFocusAgrees();
+    EXPECT_EQ(f().ActiveControl(), f().radio);
+    user().Tab();
+    ExpectFocusAgrees();
+    EXPECT_EQ(f().ActiveControl(), f().edit);
+    EXPECT_EQ(events, (std::vector<std::string>{"edit exit 5", "radio exit"}));
+}
+
+TEST_F(Contract, TypingAndPastingStopAtTheLimitWhileTextFromCodeShowsWhole) {
+    TEdit& edit = *f().edit;
+    edit.SetMaxLength(3);
+    user().Keys(edit, u"12345");
+    EXPECT_EQ(edit.Text(), "123");
+    EXPECT_EQ(user().Shown(edit), u"123");
+    user().Keys(edit, u"\b\b");
+    user().Paste(edit, u"45");
+    EXPECT_EQ(edit.Text(), "145");
+    user().Keys(edit, u"\b");
+    user().Paste(edit, u"67");
+    EXPECT_EQ(edit.Text(), "14") << "a paste past the limit is refused whole";
+    EXPECT_EQ(user().Shown(edit), u"14");
+
+    edit.SetText("4294967295");
+    EXPECT_EQ(user().Shown(edit), u"4294967295");
+    user().Keys(edit, u"5");
+    EXPECT_EQ(edit.Text(), "4294967295") << "no growing past the limit";
+    EXPECT_EQ(user().Shown(edit), u"4294967295");
+    user().Keys(edit, u"\b");
+    EXPECT_EQ(edit.Text(), "429496729") << "but deleting is fine";
+    EXPECT_EQ(user().Shown(edit), u"429496729");
+}
+
+TEST_F(Contract, WhatTheLayerRefusesLeavesTheWindowAsTheLayerHasIt) {
+    f().edit->SetText("kept");
+    f().group->SetEnabled(false);
+    const auto attempt = [](auto&& action) {
+        try {
+            action();
+        } catch (const EUserActionRefused&) {
+            // The headless driver says so; a native window just takes nothing.
+        }
+    };
+    attempt([&] { user().Keys(*f().edit, u"x"); });
+    attempt([&] { user().Choose(*f().radio, 2); });
+    EXPECT_EQ(f().edit->Text(), "kept");
+    EXPECT_EQ(user().Shown(*f().edit), u"kept");
+    EXPECT_EQ(f().radio->ItemIndex(), -1);
+    f().group->SetEnabled(true);
+    user().Keys(*f().edit, u"\x0416");  // Cyrillic: not in the code page
+    EXPECT_EQ(f().edit->Text(), "kept");
+    EXPECT_EQ(user().Shown(*f().edit), u"kept");
+    user().Keys(*f().edit, u"!");
+    EXPECT_EQ(f().edit->Text(), "kept!");
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Contract, ValuesSetFromCodeAreShownAndRunNoHandler) {
+    f().edit->SetText("from code");
+    f().radio->SetItemIndex(1);
+    f().list->SetItemIndex(2);
+    f().box->SetChecked(true);
+    f().pages->SetActivePage(f().second);
+    f().pages->SetActivePage(f().first);
+    EXPECT_EQ(user().Shown(*f().edit), u"from code");
+    EXPECT_TRUE(events.empty());
+    user().ShowPage(*f().pages, *f().second);
+    user().Choose(*f().list, 1);
+    EXPECT_EQ(events, std::vector<std::string>{"change"}) << "the user's choice does run it";
+    EXPECT_EQ(f().list->ItemIndex(), 1);
+}
+
+// Every byte but NUL is shown, survives an edit of another part of the text,
+// and comes back as it went; every printable one can be typed.
+TEST_F(Contract, EveryWindows1252ByteSurvivesTheNativeEdit) {
+    TEdit& edit = *f().edit;
+    const auto printable = [](unsigned char b) {
+        // The undefined five stand for C1 controls, 0xAD is the invisible
+        // soft hyphen: no key types them.
+        return b >= 0x20 && b != 0x7F && b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D && b != 0xAD;
+    };
+    for (int b = 1; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const char c = static_cast<char>(b);
+        edit.SetText(std::string{'G', c, 'd'});
+        EXPECT_EQ(user().Shown(edit), UnicodeFromAnsi(edit.Text()));
+        user().Keys(edit, u"\bt");
+        EXPECT_EQ(edit.Text(), (std::string{'G', c, 't'}));
+        EXPECT_EQ(user().Shown(edit), UnicodeFromAnsi(edit.Text()));
+        if (!printable(static_cast<unsigned char>(b))) continue;
+        edit.SetText("G");
+        user().Keys(edit, UnicodeFromAnsi(std::string(1, c)));
+        EXPECT_EQ(edit.Text(), (std::string{'G', c}));
+    }
+}
+
+TEST_F(Contract, ABackendOutlivesItsFormsAndRealisesTheNextOnesPages) {
+    form.reset();
+    form = std::make_unique<Fixture>();
+    h->Show(*form);
+    f().hidden->SetTabVisible(true);
+    user().ShowPage(*f().pages, *f().hidden);
+    EXPECT_EQ(user().Shown(*f().late), u"later");
+    user().Keys(*f().late, u"!");
+    EXPECT_EQ(f().late->Text(), "later!");
+    ExpectFocusAgrees();
+}
+
+}  // namespace
