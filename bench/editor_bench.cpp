@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "savegame/core/file_stream.h"
 #include "savegame/core/memory_file.h"
+#include "savegame/core/savegame.h"
 #include "tools/savegen/savegen.h"
 #include "ui/headless/headless.h"
 #include "ui/qt/qt_backend.h"
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -116,43 +118,94 @@ void BM_LoadCommand(benchmark::State& state) {
 
 // ---- Save ---------------------------------------------------------------------
 
+// The floor of a save: each owned run of the 36 blocks, then gold and food,
+// with one positioned write each (650), one flush, and the floor of a load.
+class SaveFloor {
+public:
+    explicit SaveFloor(const WorkingFile& file) : file_(file) {
+        const int64_t size = file.Size();
+        for (int i = 0; i < CharacterCount; ++i)
+            for (const ByteRun& run : OwnedRuns) writes_.push_back({BlockPosition(size, i) + run.offset, run.length});
+        for (const PartyField& field : PartyFields) writes_.push_back({field.Position(size), field.width});
+    }
+    void Run() {
+        const int64_t size = file_.Size();
+        const uint8_t* bytes = file_.Bytes().data();
+        const int fd = ::open(file_.Path().c_str(), O_RDWR);
+        for (const Write& w : writes_) benchmark::DoNotOptimize(::pwrite(fd, bytes + w.position, w.length, w.position));
+        ::fsync(fd);
+        ::close(fd);
+        uint32_t party[2] = {};
+        const int rd = ::open(file_.Path().c_str(), O_RDONLY);
+        for (int i = 0; i < CharacterCount; ++i)
+            benchmark::DoNotOptimize(::pread(rd, block_.data(), block_.size(), BlockPosition(size, i)));
+        benchmark::DoNotOptimize(::pread(rd, &party[0], 4, GoldPosition(size)));
+        benchmark::DoNotOptimize(::pread(rd, &party[1], 4, FoodPosition(size)));
+        ::close(rd);
+    }
+
+private:
+    struct Write {
+        int64_t position;
+        size_t length;
+    };
+    const WorkingFile& file_;
+    std::vector<Write> writes_;
+    std::array<uint8_t, CharacterBlockSize> block_{};
+};
+
+template <class F>
+double SecondsOf(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The save command beside its floor, taken in turn within each iteration: a
+// flush to the disk costs anything from a third of a millisecond to several
+// on this shared machine from one moment to the next, and only saves taken
+// side by side meet the same disk. The time reported is the editor's; the
+// floor's is the counter "floor_us".
+//   backup 0: a save that makes no backup, the second and later after a
+//             press of LOAD (the first, which makes it, is not timed);
+//   backup 1: the first save after a press of LOAD, which copies the whole
+//             file to backups/ and reads the copy back. For the record.
 void BM_Save(benchmark::State& state) {
     const WorkingFile& file = FileOf(state.range(0));
+    const bool withBackup = state.range(1) != 0;
     file.Reset();
     HeadlessEditor editor(file.Path());
-    editor.form->MainButton1Click(nullptr);
-    for (auto _ : state) {
+    SaveFloor floor(file);
+    const fs::path backups = fs::path(file.Path()).parent_path() / "backups";
+    auto save = [&] {
         editor.backend.boxes.clear();
         editor.backend.answers = {AnswerOk};
         editor.form->MainButton3Click(editor.form->MainButton3);
-    }
-}
-
-// The floor: each character's written span and the two party values with
-// one positioned write each, one flush, and the floor of a load.
-void BM_SaveFloor(benchmark::State& state) {
-    const WorkingFile& file = FileOf(state.range(0));
-    file.Reset();
-    std::array<uint8_t, CharacterBlockSize> block{};
-    const int64_t size = file.Size();
-    const uint8_t* bytes = file.Bytes().data();
-    constexpr size_t span = 7002;  // a character's fields: from its name to its birth year
+    };
+    editor.form->MainButton1Click(nullptr);
+    if (!withBackup) save();
+    double floorSeconds = 0;
+    bool editorFirst = false;
     for (auto _ : state) {
-        const int fd = ::open(file.Path().c_str(), O_RDWR);
-        for (int i = 0; i < CharacterCount; ++i)
-            benchmark::DoNotOptimize(::pwrite(fd, bytes + BlockPosition(size, i), span, BlockPosition(size, i)));
-        uint32_t party[2] = {};
-        benchmark::DoNotOptimize(::pwrite(fd, bytes + GoldPosition(size), 4, GoldPosition(size)));
-        benchmark::DoNotOptimize(::pwrite(fd, bytes + FoodPosition(size), 4, FoodPosition(size)));
-        ::fsync(fd);
-        ::close(fd);
-        const int rd = ::open(file.Path().c_str(), O_RDONLY);
-        for (int i = 0; i < CharacterCount; ++i)
-            benchmark::DoNotOptimize(::pread(rd, block.data(), block.size(), BlockPosition(size, i)));
-        ::pread(rd, &party[0], 4, GoldPosition(size));
-        ::pread(rd, &party[1], 4, FoodPosition(size));
-        ::close(rd);
+        if (withBackup) {
+            // A copy a second would otherwise pile up, and each new name be
+            // looked for among them.
+            fs::remove_all(backups);
+            editor.form->MainButton1Click(nullptr);
+        }
+        editorFirst = !editorFirst;
+        double editorSeconds = 0;
+        if (editorFirst) editorSeconds = SecondsOf(save);
+        floorSeconds += SecondsOf([&] { floor.Run(); });
+        if (!editorFirst) editorSeconds = SecondsOf(save);
+        state.SetIterationTime(editorSeconds);
+        if (editor.form->BackupDue || editor.backend.boxes.back().caption != "Success") {
+            state.SkipWithError("the save did not complete");
+            break;
+        }
     }
+    state.counters["floor_us"] = benchmark::Counter(floorSeconds * 1e6, benchmark::Counter::kAvgIterations);
+    fs::remove_all(backups);
 }
 
 // ---- A change of character --------------------------------------------------------
@@ -209,8 +262,7 @@ void BM_ChangeCharacterQt(benchmark::State& state) {
 BENCHMARK(BM_Load)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadFloor)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadCommand)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Save)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SaveFloor)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Save)->ArgsProduct({{597768, 8000000}, {0, 1}})->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangeCharacterHeadless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangeCharacterQt)->Unit(benchmark::kMicrosecond);
 

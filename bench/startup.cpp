@@ -1,43 +1,90 @@
-// startup PROGRAM RUNS: starts the editor's start-up program and the bare Qt
-// window in turn, RUNS times each, and prints the median wall time to the
-// window shown and the peak memory (maximum resident set) of each.
-#include <sys/resource.h>
+// startup RUNS PROGRAM VARIANT...: starts PROGRAM as each VARIANT in turn,
+// RUNS rounds, and prints for each the median time to its first painted
+// frame and the median peak resident set at that moment.
+//   editor      PROGRAM
+//   bare        PROGRAM --bare W H, W and H the size the editor's window had
+//   reference   PROGRAM --reference
+// The program prints either "frame_ns N" (the monotonic clock at its first
+// frame, counted here from the fork) or "elapsed_ms X" (measured inside the
+// process, from its creation), then "peak_kib N" and "size W H".
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
 
-struct Run {
-    double ms;
-    long rssKiB;
-};
-
-Run Once(const char* program, bool bare) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (bare) execl(program, program, "--bare", static_cast<char*>(nullptr));
-        else execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s%s failed\n", program, bare ? " --bare" : "");
-        std::exit(1);
-    }
-    return {ms, usage.ru_maxrss};
+long long MonotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-double Median(std::vector<double> v) {
+struct Run {
+    double ms = 0;
+    long peakKiB = 0;
+    int width = 0, height = 0;
+};
+
+Run Once(const std::vector<std::string>& command) {
+    int out[2];
+    if (pipe(out) != 0) std::exit(1);
+    const long long start = MonotonicNs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    Run run;
+    bool timed = false;
+    std::istringstream lines(text);
+    for (std::string key; lines >> key;) {
+        if (key == "frame_ns") {
+            long long ns = 0;
+            lines >> ns;
+            run.ms = static_cast<double>(ns - start) / 1e6;
+            timed = true;
+        } else if (key == "elapsed_ms") {
+            lines >> run.ms;
+            timed = true;
+        } else if (key == "peak_kib") {
+            lines >> run.peakKiB;
+        } else if (key == "size") {
+            lines >> run.width >> run.height;
+        }
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !timed) {
+        std::string line;
+        for (const std::string& a : command) line += a + " ";
+        std::fprintf(stderr, "%sfailed:\n%s\n", line.c_str(), text.c_str());
+        std::exit(1);
+    }
+    return run;
+}
+
+template <class T>
+T Median(std::vector<T> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
@@ -45,26 +92,37 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: startup PROGRAM RUNS\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: startup RUNS PROGRAM VARIANT...\n");
         return 2;
     }
-    const int runs = std::atoi(argv[2]);
-    std::vector<double> editorMs, bareMs;
-    long editorRss = 0, bareRss = 0;
-    Once(argv[1], false);  // warm the caches for both
-    Once(argv[1], true);
+    const int runs = std::atoi(argv[1]);
+    const std::string program = argv[2];
+    const std::vector<std::string> variants(argv + 3, argv + argc);
+
+    // The first run warms the caches and tells the bare window its size.
+    const Run first = Once({program});
+    auto commandOf = [&](const std::string& variant) -> std::vector<std::string> {
+        if (variant == "bare") return {program, "--bare", std::to_string(first.width), std::to_string(first.height)};
+        if (variant == "reference") return {program, "--reference"};
+        return {program};
+    };
+    for (const std::string& v : variants) Once(commandOf(v));
+
+    std::map<std::string, std::vector<double>> ms;
+    std::map<std::string, std::vector<long>> peak;
     for (int i = 0; i < runs; ++i) {
-        const Run e = Once(argv[1], false);
-        const Run b = Once(argv[1], true);
-        editorMs.push_back(e.ms);
-        bareMs.push_back(b.ms);
-        editorRss = std::max(editorRss, e.rssKiB);
-        bareRss = std::max(bareRss, b.rssKiB);
+        // Each round starts with another variant, so none always follows the
+        // same one.
+        for (size_t k = 0; k < variants.size(); ++k) {
+            const std::string& v = variants[(static_cast<size_t>(i) + k) % variants.size()];
+            const Run r = Once(commandOf(v));
+            ms[v].push_back(r.ms);
+            peak[v].push_back(r.peakKiB);
+        }
     }
-    const double e = Median(editorMs), b = Median(bareMs);
-    std::printf("startup_editor_ms %.1f\nstartup_bare_ms %.1f\nstartup_ratio %.2f\n", e, b, e / b);
-    std::printf("peak_rss_editor_kib %ld\npeak_rss_bare_kib %ld\npeak_rss_ratio %.2f\n", editorRss, bareRss,
-                static_cast<double>(editorRss) / static_cast<double>(bareRss));
+    std::printf("runs %d\nwindow %d %d\n", runs, first.width, first.height);
+    for (const std::string& v : variants)
+        std::printf("startup_%s_ms %.2f\npeak_%s_kib %ld\n", v.c_str(), Median(ms[v]), v.c_str(), Median(peak[v]));
     return 0;
 }

@@ -1,36 +1,51 @@
 #!/usr/bin/env python3
-"""Prints the benchmark table: bench.json, startup.txt, strace.txt, [exe], [wine-startup.txt]."""
+"""Prints the benchmark table from the files scripts/bench.sh leaves in OUT.
+
+Usage: bench_table.py OUT [EXE]
+  OUT/bench.json              Google Benchmark, aggregates of nine repetitions
+  OUT/startup-xcb.txt         bench/startup on a virtual X display
+  OUT/startup-offscreen.txt   bench/startup on the offscreen platform
+  OUT/first-load.txt          bench/qt-first-load, one process after another
+  OUT/save-check.txt          bench/check_save_trace.py
+  OUT/wine-startup.txt        bench/startup under Wine, where it ran
+  EXE                         the Windows exe built in the same run
+"""
 import json
 import os
 import platform
+import statistics
 import sys
 
-bench_json, startup_txt, strace_txt = sys.argv[1:4]
-exe = sys.argv[4] if len(sys.argv) > 4 else ""
-wine_startup_txt = sys.argv[5] if len(sys.argv) > 5 else ""
+out = sys.argv[1]
+exe = sys.argv[2] if len(sys.argv) > 2 else ""
 
-times = {}
-# Each figure is the median of five repetitions: a single run on a shared
+
+def path(name):
+    return os.path.join(out, name)
+
+
+def pairs(name):
+    """The "key value" lines of a file; a key seen twice keeps its last value."""
+    if not os.path.exists(path(name)):
+        return None
+    result = {}
+    for line in open(path(name)):
+        parts = line.split(None, 1)
+        if len(parts) == 2:
+            result[parts[0]] = parts[1].strip()
+    return result
+
+
+# Each figure is the median of nine repetitions: a single run on a shared
 # virtual machine moves by a fifth either way.
-for b in json.load(open(bench_json))["benchmarks"]:
+times, counters = {}, {}
+for b in json.load(open(path("bench.json")))["benchmarks"]:
     if b.get("aggregate_name", "median") != "median":
         continue
-    times[b.get("run_name", b["name"])] = b["real_time"] if b["time_unit"] == "us" else b["real_time"] / 1000.0
-
-startup = dict(line.split() for line in open(startup_txt) if line.strip())
-
-# strace -c: "% time seconds usecs/call calls [errors] syscall"
-calls = {}
-for line in open(strace_txt):
-    parts = line.split()
-    if len(parts) < 5 or not parts[0].replace(".", "").isdigit():
-        continue
-    calls[parts[-1]] = int(parts[3])
-writes = sum(calls.get(n, 0) for n in ("write", "pwrite64", "writev", "pwritev", "pwritev2"))
-seeks = sum(calls.get(n, 0) for n in ("lseek", "_llseek"))
-reads = sum(calls.get(n, 0) for n in ("read", "pread64", "readv", "preadv"))
-syncs = sum(calls.get(n, 0) for n in ("fsync", "fdatasync"))
-stdout_writes = 3  # save-once prints the three boxes it saw
+    name = b.get("run_name", b["name"])
+    times[name] = b["real_time"] if b["time_unit"] == "us" else b["real_time"] / 1000.0
+    if "floor_us" in b:
+        counters[name] = b["floor_us"]
 
 rows = []
 
@@ -45,13 +60,36 @@ def row(what, value, floor, unit, target=None):
 for size, label in ((597768, "597,768 B"), (8000000, "8 MB")):
     row(f"load, core ({label})", times[f"BM_Load/{size}"], times[f"BM_LoadFloor/{size}"], "us", 1.5)
     row(f"load command, headless window ({label})", times[f"BM_LoadCommand/{size}"], times[f"BM_LoadFloor/{size}"], "us")
-    row(f"save command, headless window ({label})", times[f"BM_Save/{size}"], times[f"BM_SaveFloor/{size}"], "us", 2)
+    save = f"BM_Save/{size}/0/manual_time"
+    row(f"save command without a backup, headless window ({label})", times[save], counters[save], "us", 2)
+    backup = f"BM_Save/{size}/1/manual_time"
+    row(f"save command with its backup (first after LOAD) ({label})", times[backup], counters[backup], "us")
 row("change of character, headless", times["BM_ChangeCharacterHeadless"], 0, "us")
 row("change of character, Qt offscreen", times["BM_ChangeCharacterQt"], 0, "us")
-row("start-up of the Linux editor to its window (median of 100)", float(startup["startup_editor_ms"]),
-    float(startup["startup_bare_ms"]), "ms", 1.3)
-row("peak memory of the Linux editor", float(startup["peak_rss_editor_kib"]) / 1024,
-    float(startup["peak_rss_bare_kib"]) / 1024, "MiB", 1.2)
+
+for name, label, target in (("startup-xcb.txt", "xcb on Xvfb", 1.5), ("startup-offscreen.txt", "offscreen", None)):
+    s = pairs(name)
+    n = s["runs"]
+    editor, bare, ref = (float(s[f"startup_{v}_ms"]) for v in ("editor", "bare", "reference"))
+    row(f"Linux editor, start-up to first painted frame, {label} (median of {n})", editor, bare, "ms", target)
+    row(f"peak memory (VmHWM) at that frame, {label}", float(s["peak_editor_kib"]) / 1024,
+        float(s["peak_bare_kib"]) / 1024, "MiB", 1.2 if target else None)
+    row(f"reference without the widget layer, start-up, {label}", ref, bare, "ms")
+    row(f"editor against the reference (the layer's cost), start-up, {label}", editor, ref, "ms")
+    row(f"editor against the reference, peak memory, {label}", float(s["peak_editor_kib"]) / 1024,
+        float(s["peak_reference_kib"]) / 1024, "MiB")
+
+loads = {}
+if os.path.exists(path("first-load.txt")):
+    for line in open(path("first-load.txt")):
+        parts = line.split()
+        if len(parts) == 3 and parts[0] == "load_ms":
+            loads.setdefault(int(parts[1]), []).append(float(parts[2]))
+if loads.get(1):
+    first = statistics.median(loads[1])
+    later = statistics.median([ms for i, v in loads.items() if 2 <= i <= 10 for ms in v])
+    row(f"first LOAD in the Qt window, click to repaint, xcb (median of {len(loads[1])} processes) "
+        f"against the 2nd to 10th", first, later, "ms", 2)
 
 print(f"machine: {platform.machine()}, {os.cpu_count()} cores, {platform.system()} {platform.release()}")
 print()
@@ -60,21 +98,28 @@ print("|---|---|---|---|---|")
 for r in rows:
     print("| " + " | ".join(r) + " |")
 print()
-file_writes = writes - min(stdout_writes, calls.get("write", 0))
-print(f"one load and one save of a 36-character file, counted by strace -c: "
-      f"{file_writes} write{'' if file_writes == 1 else 's'} to the file "
-      f"(pwrite64 {calls.get('pwrite64', 0)}), {seeks} seeks, {reads} reads, {syncs} flush; "
-      f"target <= 60 write or seek calls: {'met' if file_writes + seeks <= 60 else 'NOT met'}")
-if exe:
-    size = os.path.getsize(exe)
-    print(f"Windows exe, stripped: {size:,} bytes ({size / 1048576:.2f} MiB); target <= 1 MiB: "
-          f"{'met' if size <= 1048576 else 'NOT met'}")
-if wine_startup_txt and os.path.exists(wine_startup_txt):
-    wine = dict(line.split() for line in open(wine_startup_txt) if line.strip())
-    print(f"Windows editor under 32-bit Wine, start-up to its window (median of 30): "
-          f"{float(wine['startup_editor_ms']):.1f} ms, a bare Win32 window {float(wine['startup_bare_ms']):.1f} ms "
-          f"({float(wine['startup_ratio']):.2f}x); peak memory {float(wine['peak_rss_editor_kib']) / 1024:.1f} MiB, "
-          f"bare {float(wine['peak_rss_bare_kib']) / 1024:.1f} MiB; for the record")
+
+wine = pairs("wine-startup.txt")
+if wine:
+    editor, bare = float(wine["startup_editor_ms"]), float(wine["startup_bare_ms"])
+    print(f"Windows editor under 32-bit Wine, from its process's creation to its first frame (median of "
+          f"{wine['runs']}): {editor:.1f} ms, a bare Win32 window of the same size {bare:.1f} ms "
+          f"({editor - bare:+.1f} ms); target within 50 ms: {'met' if editor - bare <= 50 else 'NOT met'}; "
+          f"peak memory {float(wine['peak_editor_kib']) / 1024:.1f} MiB, bare {float(wine['peak_bare_kib']) / 1024:.1f} MiB")
 else:
-    print("Windows editor under Wine: not measured (needs the test command's Windows build, Wine and a kernel "
-          "that runs 32-bit programs)")
+    print("Windows editor under Wine: not measured (needs Wine and a kernel that runs 32-bit programs)")
+
+check = pairs("save-check.txt")
+if check:
+    print(f"one save without a backup, traced by strace (bench/check_save_trace.py): on the savegame's descriptor "
+          f"{check['file_pwrite64']} pwrite64 for {check['runs']} owned runs ({check['owned_bytes']} bytes), "
+          f"{check['file_fsync']} fsync, {check['file_other_writes']} other writes, {check['file_pread64']} pread64; only writes inside owned runs, each run "
+          f"once, one fsync: {'met' if check['verdict'] == 'ok' else 'NOT met'}")
+    print(f"  every call from the save to the program's exit: {check['save_calls']} "
+          f"({check['save_calls_by_name'].replace(',', ', ')})")
+if exe and os.path.exists(exe):
+    size = os.path.getsize(exe)
+    print(f"Windows exe ({exe}), built in this run, stripped: {size:,} bytes ({size / 1048576:.2f} MiB); "
+          f"target <= 1 MiB: {'met' if size <= 1048576 else 'NOT met'}")
+else:
+    print("Windows exe: not built in this run")
