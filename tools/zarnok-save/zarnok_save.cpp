@@ -591,6 +591,14 @@ int RunZarnokSave(const std::vector<std::string>& args, std::ostream& out, std::
     check->add_option("FILE", file, "the savegame")->required();
     for (CLI::App* sub : {info, dump, diff, check}) sub->set_version_flag("--version", version);
 
+    // CLI11 would call an unknown command a missing one.
+    const std::vector<CLI::App*> commands = {info, dump, diff, check};
+    if (args.size() > 1 && !args[1].empty() && args[1][0] != '-' &&
+        std::none_of(commands.begin(), commands.end(), [&](const CLI::App* sub) { return sub->get_name() == args[1]; })) {
+        err << "zarnok-save: unknown command " << args[1] << " (info, dump, diff or check)\n"
+            << "Run with --help for more information.\n";
+        return kExitError;
+    }
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     try {
