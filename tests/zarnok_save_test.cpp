@@ -13,7 +13,9 @@
 #include <set>
 #include <sstream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #endif
@@ -41,11 +43,11 @@ public:
         fs::remove_all(path_, ignored);
     }
     std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        std::ofstream f(path_ / name, std::ios::binary);
+        std::ofstream f(path_ / fs::u8path(name), std::ios::binary);
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return Path(name);
     }
-    std::string Path(const std::string& name) const { return Utf8(path_ / name); }
+    std::string Path(const std::string& name) const { return Utf8(path_ / fs::u8path(name)); }
 
 private:
     fs::path path_;
@@ -389,5 +391,50 @@ TEST(ZarnokSaveProgram, ExitStatusesAndAFifoThatDoesNotHang) {
     std::ifstream text(err);
     const std::string last((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
     EXPECT_NE(last.find("frobnicate"), std::string::npos) << last;
+}
+#endif
+
+#ifdef _WIN32
+// The program itself: its arguments taken as UTF-16, its output to a file in
+// UTF-8, as on Linux.
+TEST(ZarnokSaveProgram, TakesUnicodePathsAndWritesUtf8ToAFile) {
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    const fs::path program = fs::path(self).parent_path().parent_path() / "tools" / "zarnok-save" / "zarnok-save.exe";
+    ASSERT_TRUE(fs::exists(program));
+
+    Folder folder;
+    auto bytes = MakeSavegame({6, 0, false});
+    const char name[] = "\xC9mile";
+    std::copy(std::begin(name), std::end(name), bytes.begin() + BlockPosition(static_cast<int64_t>(bytes.size()), 0));
+    const std::string save = folder.Put("s\u00E4ve \u03A9.dod", bytes);
+    const std::string output = folder.Path("out.txt");
+
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE out = ::CreateFileW(fs::u8path(output).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    std::wstring command = L"zarnok-save info \"" + fs::u8path(save).wstring() + L"\"";
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          nullptr, &startup, &process);
+    ::CloseHandle(out);
+    ASSERT_TRUE(started);
+    ::WaitForSingleObject(process.hProcess, 60000);
+    DWORD status = 99;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+
+    std::ifstream text(fs::u8path(output), std::ios::binary);
+    const std::string shown((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0u) << shown;
+    EXPECT_NE(shown.find("file:   " + save), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  1  \u00C9mile "), std::string::npos) << shown;
 }
 #endif

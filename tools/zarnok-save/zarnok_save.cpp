@@ -234,7 +234,8 @@ void DumpText(const LoadedSave& s, const std::string& path, std::ostream& out) {
         bool any = false;
         for (size_t n = 0; n < known.size(); ++n)
             if (known[n]) {
-                line += (any ? " " : "") + std::to_string(n + 1);
+                if (any) line += ' ';
+                line += std::to_string(n + 1);
                 any = true;
             }
         out << "    " << line << (any ? "" : "-") << "\n";
@@ -319,8 +320,8 @@ int Diff(FileSystem& files, const std::string& pathA, const std::string& pathB, 
         out << "outside the fields: " << d.outsideRanges - static_cast<int64_t>(d.outside.size())
             << " more ranges\n";
     if (d.Identical()) return kExitSame;
-    out << valueCount << " values differ, " << d.fields.size() - static_cast<size_t>(valueCount)
-        << " fields differ in their bytes only, " << d.outsideBytes << " bytes differ outside the fields\n";
+    out << "differences: " << valueCount << " in values, " << d.fields.size() - static_cast<size_t>(valueCount)
+        << " in raw bytes only, " << d.outsideBytes << " bytes outside the fields\n";
     return kExitDiffers;
 }
 
