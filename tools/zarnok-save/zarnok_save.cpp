@@ -438,7 +438,8 @@ DiffResult DiffSaves(LoadedSave& a, LoadedSave& b) {
         std::vector<std::pair<int, FieldDifference>> block;
         known.emplace_back(base + ClassCodeOffset, base + ClassCodeOffset + 1);
         if (ba[ClassCodeOffset] != bb[ClassCodeOffset])
-            block.emplace_back(ClassCodeOffset, Difference(i, base + ClassCodeOffset, "Class", ClassValue(ba[ClassCodeOffset]), ClassValue(bb[ClassCodeOffset])));
+            block.emplace_back(ClassCodeOffset, Difference(i, base + ClassCodeOffset, "Class", ClassValue(ba[ClassCodeOffset]),
+                                                           ClassValue(bb[ClassCodeOffset])));
         for (const BlockField& f : WrittenFields) {
             known.emplace_back(base + f.offset, base + f.offset + f.width);
             if (std::equal(ba.begin() + f.offset, ba.begin() + f.offset + f.width, bb.begin() + f.offset)) continue;
