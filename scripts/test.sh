@@ -11,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-bash scripts/deps.sh cmake ninja-build g++ libgtest-dev qt6-base-dev fonts-liberation2 python3 file
+bash scripts/deps.sh cmake ninja-build g++ libgtest-dev qt6-base-dev fonts-liberation2 python3 file \
+  libcli11-dev nlohmann-json3-dev
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
@@ -35,7 +36,7 @@ for t in core_tests widget_tests editor_tests; do
 done
 
 echo "== Windows editor (32-bit, mingw-w64)"
-bash scripts/deps.sh g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest
+bash scripts/deps.sh g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest libcli11-dev nlohmann-json3-dev
 cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
   -DZARNOK_WERROR=$werror
 cmake --build build-win32 -j "$jobs"
@@ -45,6 +46,7 @@ echo "== Windows tests under Wine"
 if bash scripts/can-run-i386.sh; then
   bash scripts/deps.sh wine wine32:i386 fonts-wine xvfb xauth
   bash scripts/wine-tests.sh 32 build-win32/tests/win32_tests.exe
+  bash scripts/wine-tests.sh 32 build-win32/tests/zarnok_save_tests.exe
 else
   # This kernel runs no 32-bit program, so 32-bit Wine cannot start: the same
   # Windows code and tests, built for 64-bit Windows, run under 64-bit Wine.
@@ -52,8 +54,9 @@ else
   bash scripts/deps.sh wine wine64 fonts-wine xvfb xauth g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DZARNOK_WERROR=$werror
-  cmake --build build-win64 -j "$jobs" --target win32_tests
+  cmake --build build-win64 -j "$jobs" --target win32_tests zarnok_save_tests
   bash scripts/wine-tests.sh 64 build-win64/tests/win32_tests.exe
+  bash scripts/wine-tests.sh 64 build-win64/tests/zarnok_save_tests.exe
 fi
 
 # ---- Packaging: the .deb and the Windows zip, built and checked ------------

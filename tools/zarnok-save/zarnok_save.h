@@ -1,0 +1,79 @@
+// zarnok-save: shows, compares and checks savegames from the command line.
+// The commands work on streams and a FileSystem, so the tests run them
+// without a process; main.cpp adds only what a platform's console needs.
+#pragma once
+
+#include "savegame/core/savegame.h"
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Runs the program on `args` (args[0] the program's name, every argument
+// UTF-8) and returns its exit status.
+int RunZarnokSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, FileSystem& files);
+
+// The bytes of a name as Windows-1252 text, in UTF-8. The five bytes that
+// code page leaves undefined become the C1 controls of the same number, so
+// every byte string maps to a different text.
+std::string Windows1252ToUtf8(const std::string& bytes);
+
+// A savegame as read: the decoded roster and party values, and the blocks'
+// own bytes, which the decoding does not keep whole.
+using RawBlock = std::array<uint8_t, CharacterBlockSize>;
+struct LoadedSave {
+    Savegame save;
+    std::vector<RawBlock> blocks;  // CharacterCount of them
+    std::array<uint8_t, 4> gold{};
+    std::array<uint8_t, 4> food{};
+    std::unique_ptr<TStream> stream;  // still open, for comparing the rest of the file
+};
+struct LoadResult {
+    ReadStatus status = ReadStatus::Ok;
+    int64_t size = -1;  // when the file could be opened
+};
+LoadResult LoadSave(FileSystem& files, const std::string& path, LoadedSave& out);
+// The window's text for a failed load, naming `path` as given.
+std::string LoadErrorText(const LoadResult& result, const std::string& path);
+
+// ---- diff ---------------------------------------------------------------
+
+struct FieldDifference {
+    int character = -1;  // 0..35, or -1 for the party's values
+    int64_t position = 0;  // of the field in the file
+    std::string field;   // "Might", "Skill Bow", "Fire spell 3", "Class code", "Gold"
+    std::string before;  // the decoded values
+    std::string after;
+    std::string rawBefore;  // the bytes in hex, for a raw-only difference
+    std::string rawAfter;
+    bool rawOnly = false;  // the bytes differ, the decoded value does not
+};
+struct ByteRange {
+    int64_t first = 0;
+    int64_t last = 0;  // inclusive
+};
+struct DiffResult {
+    std::vector<FieldDifference> fields;      // in file order of the blocks, then gold, then food
+    // Differing bytes outside every known field: the first ranges, in file
+    // order, and how many there are in all.
+    std::vector<ByteRange> outside;
+    int64_t outsideRanges = 0;
+    int64_t outsideBytes = 0;
+    bool readFailed = false;
+    bool Identical() const { return fields.empty() && outsideRanges == 0; }
+};
+inline constexpr size_t OutsideRangesKept = 100;
+// Both of the same size.
+DiffResult DiffSaves(LoadedSave& a, LoadedSave& b);
+
+// ---- check --------------------------------------------------------------
+
+struct Finding {
+    int character = 0;  // 0..35
+    int64_t position = 0;  // of the field in the file
+    std::string what;   // "class code 200", "Fire spell 3: byte 7" ...
+};
+std::vector<Finding> CheckSave(const LoadedSave& save);
