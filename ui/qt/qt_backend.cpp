@@ -46,14 +46,18 @@ QColor ColorOf(TColor c) {
 // The design's face where the system has it, else a plain sans-serif of the
 // same pixel height. Chosen once by name: a face Qt has to look for among
 // fallbacks costs a font-configuration search for every font made from it.
+// Looked up in the list of installed families, which the first font needs
+// anyway; QFontDatabase::hasFamily would first run fontconfig's substitution
+// rules for each name asked, a face never installed included.
 const QString& FamilyFor(const std::string& name) {
     static std::map<std::string, QString> chosen;
     auto it = chosen.find(name);
     if (it != chosen.end()) return it->second;
+    const QStringList installed = QFontDatabase::families();
     QString family;
     for (const QString& candidate : {QString::fromStdString(name), QStringLiteral("Liberation Sans"),
                                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")})
-        if (QFontDatabase::hasFamily(candidate)) {
+        if (installed.contains(candidate, Qt::CaseInsensitive)) {
             family = candidate;
             break;
         }
