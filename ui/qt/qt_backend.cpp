@@ -190,9 +190,24 @@ private:
     }
 };
 
+// QLineEdit lays out its empty text in the application's default font before
+// it takes its own, which with Qt's default loads a face the window never
+// shows (its file, its engine, its fontconfig match). Made while the default
+// is the edit's own font, then put back, so message boxes and menus keep the
+// system's font. What stays is Qt's note that the program set the default:
+// a desktop theme's font changed while the editor runs no longer reaches them.
+QLineEdit* MakeLineEdit(const TFont& f, QWidget* parent) {
+    const QFont saved = QGuiApplication::font();
+    QGuiApplication::setFont(FontOf(f));
+    auto* line = new QLineEdit(parent);
+    QGuiApplication::setFont(saved);
+    return line;
+}
+
 class QtEditPeer final : public QtPeer<TEditPeer> {
 public:
-    QtEditPeer(QtBackend& backend, TEdit& edit, QWidget* parent) : QtPeer(backend, edit, new QLineEdit(parent)) {
+    QtEditPeer(QtBackend& backend, TEdit& edit, QWidget* parent)
+        : QtPeer(backend, edit, MakeLineEdit(edit.Font(), parent)) {
         QLineEdit* line = Line();
         line->setValidator(new LayerValidator(edit, line));
         QObject::connect(line, &QLineEdit::textEdited, line, [&edit](const QString& text) { edit.UserTextChanged(ToAnsi(text)); });
