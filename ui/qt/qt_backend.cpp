@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QValidator>
 
+#include <fontconfig/fontconfig.h>
+
 #include <map>
 
 // ---- Windows-1252 <-> Unicode -------------------------------------------------
@@ -414,7 +416,14 @@ QWidget* ParentWidget(const TControl& c) {
 
 // ---- The backend --------------------------------------------------------------------
 
-QtBackend::QtBackend(int& argc, char** argv) {
+QtBackend::QtBackend(int& argc, char** argv)
+    // The first font Qt looks up waits for fontconfig to read its whole
+    // configuration, about a quarter of the work before the first frame.
+    // Read on another core while Qt connects to the display and the form is
+    // built, it is ready by the time the window wants a font. Qt's own call
+    // then finds it loaded; were it ever first, fontconfig keeps one of the
+    // two and frees the other.
+    : fontconfig_([] { FcInit(); }) {
     // Qt takes its own options (-platform, -style ...); the program has read
     // its own before.
     app_ = std::make_unique<QApplication>(argc, argv);
@@ -446,6 +455,7 @@ void QtBackend::FocusChanged(QWidget* now) {
 }
 
 std::unique_ptr<TFormPeer> QtBackend::MakePeer(TForm& form) {
+    if (fontconfig_.joinable()) fontconfig_.join();
     auto* window = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     scale_ = FamilyFor(form.Font().Name) == QString::fromStdString(form.Font().Name) ? 1.0 : 1.1;
