@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QValidator>
 
+#include <fontconfig/fontconfig.h>
+
 #include <map>
 
 // ---- Windows-1252 <-> Unicode -------------------------------------------------
@@ -46,14 +48,18 @@ QColor ColorOf(TColor c) {
 // The design's face where the system has it, else a plain sans-serif of the
 // same pixel height. Chosen once by name: a face Qt has to look for among
 // fallbacks costs a font-configuration search for every font made from it.
+// Looked up in the list of installed families, which the first font needs
+// anyway; QFontDatabase::hasFamily would first run fontconfig's substitution
+// rules for each name asked, a face never installed included.
 const QString& FamilyFor(const std::string& name) {
     static std::map<std::string, QString> chosen;
     auto it = chosen.find(name);
     if (it != chosen.end()) return it->second;
+    const QStringList installed = QFontDatabase::families();
     QString family;
     for (const QString& candidate : {QString::fromStdString(name), QStringLiteral("Liberation Sans"),
                                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")})
-        if (QFontDatabase::hasFamily(candidate)) {
+        if (installed.contains(candidate, Qt::CaseInsensitive)) {
             family = candidate;
             break;
         }
@@ -186,9 +192,24 @@ private:
     }
 };
 
+// QLineEdit lays out its empty text in the application's default font before
+// it takes its own, which with Qt's default loads a face the window never
+// shows (its file, its engine, its fontconfig match). Made while the default
+// is the edit's own font, then put back, so message boxes and menus keep the
+// system's font. What stays is Qt's note that the program set the default:
+// a desktop theme's font changed while the editor runs no longer reaches them.
+QLineEdit* MakeLineEdit(const TFont& f, QWidget* parent) {
+    const QFont saved = QGuiApplication::font();
+    QGuiApplication::setFont(FontOf(f));
+    auto* line = new QLineEdit(parent);
+    QGuiApplication::setFont(saved);
+    return line;
+}
+
 class QtEditPeer final : public QtPeer<TEditPeer> {
 public:
-    QtEditPeer(QtBackend& backend, TEdit& edit, QWidget* parent) : QtPeer(backend, edit, new QLineEdit(parent)) {
+    QtEditPeer(QtBackend& backend, TEdit& edit, QWidget* parent)
+        : QtPeer(backend, edit, MakeLineEdit(edit.Font(), parent)) {
         QLineEdit* line = Line();
         line->setValidator(new LayerValidator(edit, line));
         QObject::connect(line, &QLineEdit::textEdited, line, [&edit](const QString& text) { edit.UserTextChanged(ToAnsi(text)); });
@@ -395,7 +416,14 @@ QWidget* ParentWidget(const TControl& c) {
 
 // ---- The backend --------------------------------------------------------------------
 
-QtBackend::QtBackend(int& argc, char** argv) {
+QtBackend::QtBackend(int& argc, char** argv)
+    // The first font Qt looks up waits for fontconfig to read its whole
+    // configuration, about a quarter of the work before the first frame.
+    // Read on another core while Qt connects to the display and the form is
+    // built, it is ready by the time the window wants a font. Qt's own call
+    // then finds it loaded; were it ever first, fontconfig keeps one of the
+    // two and frees the other.
+    : fontconfig_([] { FcInit(); }) {
     // Qt takes its own options (-platform, -style ...); the program has read
     // its own before.
     app_ = std::make_unique<QApplication>(argc, argv);
@@ -427,6 +455,7 @@ void QtBackend::FocusChanged(QWidget* now) {
 }
 
 std::unique_ptr<TFormPeer> QtBackend::MakePeer(TForm& form) {
+    if (fontconfig_.joinable()) fontconfig_.join();
     auto* window = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     scale_ = FamilyFor(form.Font().Name) == QString::fromStdString(form.Font().Name) ? 1.0 : 1.1;

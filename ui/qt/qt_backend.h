@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 class QApplication;
 class QWidget;
@@ -60,6 +61,9 @@ private:
     void ChainTabOrder(TForm& form);
     void FocusChanged(QWidget* now);
 
+    // Reads fontconfig's configuration while Qt starts; done before the
+    // first font is asked for.
+    std::jthread fontconfig_;
     std::unique_ptr<QApplication> app_;
     double scale_ = 1.0;
 };
