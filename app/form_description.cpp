@@ -85,6 +85,14 @@ void AddHeadings(std::vector<ControlDesc>& d, const HeadingsDesc& h) {
                  .text = "New Value", .style = S::Heading});
 }
 
+// prefix1, prefix2 ... Appending, not `prefix + std::to_string(k)`: the
+// 32-bit cross compiler sees a false overlap in the inlined insert at -O3.
+std::string Numbered(const char* prefix, int k) {
+    std::string name = prefix;
+    name += std::to_string(k);
+    return name;
+}
+
 ControlDesc RowLabel(const ValueRow& row, const RowControl& c, S style) {
     return {.name = c.name, .kind = K::Label, .parent = row.group, .left = c.left, .top = c.top, .text = c.text,
             .style = style};
@@ -285,7 +293,7 @@ std::vector<ControlDesc> Build() {
     });
     for (int k = 1; k <= 11; ++k) {
         const int left = k <= 9 ? 98 + 24 * (k - 1) : (k == 10 ? 311 : 335);
-        d.push_back({.name = "SpellLabel" + std::to_string(k), .kind = K::Label, .parent = "SkillGroupBox2",
+        d.push_back({.name = Numbered("SpellLabel", k), .kind = K::Label, .parent = "SkillGroupBox2",
                      .left = left, .top = 24, .text = std::to_string(k), .style = S::Heading});
     }
     int tab = 0;
@@ -294,7 +302,7 @@ std::vector<ControlDesc> Build() {
         d.push_back({.name = row.label, .kind = K::Label, .parent = "SkillGroupBox2", .left = 16, .top = 50 + 24 * r,
                      .text = row.caption, .style = S::RowName});
         for (int k = 1; k <= row.boxes; ++k)
-            d.push_back({.name = row.boxPrefix + std::to_string(k), .kind = K::CheckBox, .parent = "SkillGroupBox2",
+            d.push_back({.name = Numbered(row.boxPrefix, k), .kind = K::CheckBox, .parent = "SkillGroupBox2",
                          .left = 96 + 24 * (k - 1), .top = 48 + 24 * r, .width = 13, .height = 17,
                          .tabOrder = tab++});
     }
