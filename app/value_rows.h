@@ -37,10 +37,11 @@ struct ValueRow {
     // Where the file holds it: a field of the character block ...
     uint16_t offset = 0;
     uint8_t width = 0;
-    // ... or a value of the party, outside the blocks. Those are no
-    // character's: choosing a character neither shows nor commits them; only
-    // LOAD fills their controls and only SAVE reads them.
-    const PartyField* party = nullptr;
+    // ... or a value of the party, outside the blocks, where its entry in
+    // PartyFields puts it. Those are no character's: choosing a character
+    // neither shows nor commits them; only LOAD fills their controls and only
+    // SAVE reads them.
+    uint32_t Party::*party = nullptr;
     // Where the roster holds it (Number and Figure rows of a character).
     uint32_t CharData::*number = nullptr;
     // The page.
@@ -122,12 +123,12 @@ inline constexpr ValueRow ValueRows[] = {
      .old = {.name = "VoiceLabel", .left = 128, .top = 8},
      .input = {.name = "VoiceRadioGroup", .left = 5, .top = 20, .width = 335, .height = 160, .tabOrder = 0}},
 
-    {.party = &PartyFields[0],
+    {.party = &Party::Gold,
      .group = "MainGroupBox4",
      .caption = {.name = "MainGoldLabel4", .text = "PARTY GOLD", .left = 24, .top = 38},
      .old = {.name = "GoldLabel", .left = 144, .top = 38},
      .input = {.name = "GoldEdit", .left = 224, .top = 32, .width = 97, .height = 24, .maxLength = 10, .tabOrder = 0}},
-    {.party = &PartyFields[1],
+    {.party = &Party::Food,
      .group = "MainGroupBox4",
      .caption = {.name = "MainGoldLabel5", .text = "PARTY FOOD", .left = 24, .top = 70},
      .old = {.name = "FoodLabel", .left = 144, .top = 70},
@@ -170,7 +171,7 @@ constexpr bool NoTwoRowsShareAValue() {
 constexpr bool EveryPartyValueHasItsRow() {
     for (const PartyField& field : PartyFields) {
         int rows = 0;
-        for (const ValueRow& r : ValueRows) rows += r.party == &field;
+        for (const ValueRow& r : ValueRows) rows += r.party == field.value;
         if (rows != 1) return false;
     }
     return true;
