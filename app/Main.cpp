@@ -81,58 +81,20 @@ TMainForm::TMainForm() : TForm("MainForm") {
         if (d.style != TextStyle::Inherit) c->SetFont(FontFor(d.style));
     }
 
-    PageControl1 = Named<TPageControl>("PageControl1");
-    MainTabSheet = Named<TTabSheet>("MainTabSheet");
-    BasicTabSheet = Named<TTabSheet>("BasicTabSheet");
-    SkillTabSheet = Named<TTabSheet>("SkillTabSheet");
+#define ZARNOK_BIND_CONTROL(Class, Name) Name = Named<Class>(#Name);
+    ZARNOK_MAIN_FORM_CONTROLS(ZARNOK_BIND_CONTROL)
+#undef ZARNOK_BIND_CONTROL
     PageControl1->SetActivePage(MainTabSheet);
 
-    MainGroupBox1 = Named<TGroupBox>("MainGroupBox1");
-    MainGroupBox2a = Named<TGroupBox>("MainGroupBox2a");
-    MainGroupBox2b = Named<TGroupBox>("MainGroupBox2b");
-    MainGroupBox3 = Named<TGroupBox>("MainGroupBox3");
-    MainGroupBox4 = Named<TGroupBox>("MainGroupBox4");
-    GroupBox1 = Named<TGroupBox>("GroupBox1");
-    MainGroupBox6 = Named<TGroupBox>("MainGroupBox6");
-    MainButton1 = Named<TButton>("MainButton1");
-    MainButton3 = Named<TButton>("MainButton3");
-    MainNPCComboBox = Named<TComboBox>("MainNPCComboBox");
-    GoldLabel = Named<TLabel>("GoldLabel");
-    FoodLabel = Named<TLabel>("FoodLabel");
-    GoldEdit = Named<TEdit>("GoldEdit");
-    FoodEdit = Named<TEdit>("FoodEdit");
-
-    BasicNameEdit = Named<TEdit>("BasicNameEdit");
-    ClassLabel = Named<TLabel>("ClassLabel");
-    BirthLabel = Named<TLabel>("BirthLabel");
-    BirthEdit = Named<TEdit>("BirthEdit");
-    AgeLabel = Named<TLabel>("AgeLabel");
-    AgeEdit = Named<TEdit>("AgeEdit");
-    MightLabel = Named<TLabel>("MightLabel");
-    MightEdit = Named<TEdit>("MightEdit");
-    IntellectLabel = Named<TLabel>("IntellectLabel");
-    IntellectEdit = Named<TEdit>("IntellectEdit");
-    PersonalityLabel = Named<TLabel>("PersonalityLabel");
-    PersonalityEdit = Named<TEdit>("PersonalityEdit");
-    EnduranceLabel = Named<TLabel>("EnduranceLabel");
-    EnduranceEdit = Named<TEdit>("EnduranceEdit");
-    AccuracyLabel = Named<TLabel>("AccuracyLabel");
-    AccuracyEdit = Named<TEdit>("AccuracyEdit");
-    SpeedLabel = Named<TLabel>("SpeedLabel");
-    SpeedEdit = Named<TEdit>("SpeedEdit");
-    LuckLabel = Named<TLabel>("LuckLabel");
-    LuckEdit = Named<TEdit>("LuckEdit");
-    VoiceLabel = Named<TLabel>("VoiceLabel");
-    VoiceRadioGroup = Named<TRadioGroup>("VoiceRadioGroup");
-    PortraitLabel = Named<TLabel>("PortraitLabel");
-    PortraitRadioGroup = Named<TRadioGroup>("PortraitRadioGroup");
-
-    SkillPointLabel = Named<TLabel>("SkillPointLabel");
-    SkillPointEdit = Named<TEdit>("SkillPointEdit");
-    SkillComboBox = Named<TComboBox>("SkillComboBox");
-    SkillLabel = Named<TLabel>("SkillLabel");
-    SkillEdit = Named<TEdit>("SkillEdit");
-    SkillRadioGroup = Named<TRadioGroup>("SkillRadioGroup");
+    for (size_t i = 0; i < ValueRowCount; ++i) {
+        const ValueRow& row = ValueRows[i];
+        RowControls& bound = ValueControls[i];
+        if (row.old.name) bound.old = Named<TLabel>(row.old.name);
+        if (row.kind == ValueKind::Figure)
+            bound.group = Named<TRadioGroup>(row.input.name);
+        else
+            bound.edit = Named<TEdit>(row.input.name);
+    }
     for (size_t r = 0; r < SpellCheckBoxes.size(); ++r)
         for (int k = 1; k <= SpellRows[r].boxes; ++k)
             SpellCheckBoxes[r][static_cast<size_t>(k - 1)] =

@@ -3,6 +3,7 @@
 // and the skill editor in editing/; the savegame itself is savegame/core's.
 #pragma once
 
+#include "app/value_rows.h"
 #include "savegame/core/chardata.h"
 #include "savegame/core/file_system.h"
 #include "savegame/core/savegame.h"
@@ -15,65 +16,79 @@
 #include <memory>
 #include <string>
 
+// The controls the editor's code reaches by name, as (class, name). Each
+// becomes a member of that name bound to the form's control of that name, so
+// the two cannot be spelt apart: a name the form lacks stops the constructor
+// with the name in its message.
+#define ZARNOK_MAIN_FORM_CONTROLS(X)    \
+    X(TPageControl, PageControl1)       \
+    X(TTabSheet, MainTabSheet)          \
+    X(TTabSheet, BasicTabSheet)         \
+    X(TTabSheet, SkillTabSheet)         \
+    X(TGroupBox, MainGroupBox1)         \
+    X(TGroupBox, MainGroupBox2a)        \
+    X(TGroupBox, MainGroupBox2b)        \
+    X(TGroupBox, MainGroupBox3)         \
+    X(TGroupBox, MainGroupBox4)         \
+    X(TGroupBox, GroupBox1)             \
+    X(TGroupBox, MainGroupBox6)         \
+    X(TButton, MainButton1)             \
+    X(TButton, MainButton3)             \
+    X(TComboBox, MainNPCComboBox)       \
+    X(TLabel, GoldLabel)                \
+    X(TLabel, FoodLabel)                \
+    X(TEdit, GoldEdit)                  \
+    X(TEdit, FoodEdit)                  \
+    X(TEdit, BasicNameEdit)             \
+    X(TLabel, ClassLabel)               \
+    X(TLabel, BirthLabel)               \
+    X(TEdit, BirthEdit)                 \
+    X(TLabel, AgeLabel)                 \
+    X(TEdit, AgeEdit)                   \
+    X(TLabel, MightLabel)               \
+    X(TEdit, MightEdit)                 \
+    X(TLabel, IntellectLabel)           \
+    X(TEdit, IntellectEdit)             \
+    X(TLabel, PersonalityLabel)         \
+    X(TEdit, PersonalityEdit)           \
+    X(TLabel, EnduranceLabel)           \
+    X(TEdit, EnduranceEdit)             \
+    X(TLabel, AccuracyLabel)            \
+    X(TEdit, AccuracyEdit)              \
+    X(TLabel, SpeedLabel)               \
+    X(TEdit, SpeedEdit)                 \
+    X(TLabel, LuckLabel)                \
+    X(TEdit, LuckEdit)                  \
+    X(TLabel, VoiceLabel)               \
+    X(TRadioGroup, VoiceRadioGroup)     \
+    X(TLabel, PortraitLabel)            \
+    X(TRadioGroup, PortraitRadioGroup)  \
+    X(TLabel, SkillPointLabel)          \
+    X(TEdit, SkillPointEdit)            \
+    X(TComboBox, SkillComboBox)         \
+    X(TLabel, SkillLabel)               \
+    X(TEdit, SkillEdit)                 \
+    X(TRadioGroup, SkillRadioGroup)
+
 class TMainForm : public TForm {
 public:
     TMainForm();
 
     // ---- Controls the editor's code uses ----
-    TPageControl* PageControl1;
-    TTabSheet* MainTabSheet;
-    TTabSheet* BasicTabSheet;
-    TTabSheet* SkillTabSheet;
-
-    TGroupBox* MainGroupBox1;
-    TGroupBox* MainGroupBox2a;
-    TGroupBox* MainGroupBox2b;
-    TGroupBox* MainGroupBox3;
-    TGroupBox* MainGroupBox4;
-    TGroupBox* GroupBox1;
-    TGroupBox* MainGroupBox6;
-    TButton* MainButton1;
-    TButton* MainButton3;
-    TComboBox* MainNPCComboBox;
-    TLabel* GoldLabel;
-    TLabel* FoodLabel;
-    TEdit* GoldEdit;
-    TEdit* FoodEdit;
-
-    TEdit* BasicNameEdit;
-    TLabel* ClassLabel;
-    TLabel* BirthLabel;
-    TEdit* BirthEdit;
-    TLabel* AgeLabel;
-    TEdit* AgeEdit;
-    TLabel* MightLabel;
-    TEdit* MightEdit;
-    TLabel* IntellectLabel;
-    TEdit* IntellectEdit;
-    TLabel* PersonalityLabel;
-    TEdit* PersonalityEdit;
-    TLabel* EnduranceLabel;
-    TEdit* EnduranceEdit;
-    TLabel* AccuracyLabel;
-    TEdit* AccuracyEdit;
-    TLabel* SpeedLabel;
-    TEdit* SpeedEdit;
-    TLabel* LuckLabel;
-    TEdit* LuckEdit;
-    TLabel* VoiceLabel;
-    TRadioGroup* VoiceRadioGroup;
-    TLabel* PortraitLabel;
-    TRadioGroup* PortraitRadioGroup;
-
-    TLabel* SkillPointLabel;
-    TEdit* SkillPointEdit;
-    TComboBox* SkillComboBox;
-    TLabel* SkillLabel;
-    TEdit* SkillEdit;
-    TRadioGroup* SkillRadioGroup;
+#define ZARNOK_CONTROL_MEMBER(Class, Name) Class* Name = nullptr;
+    ZARNOK_MAIN_FORM_CONTROLS(ZARNOK_CONTROL_MEMBER)
+#undef ZARNOK_CONTROL_MEMBER
     // The spell grid as the page shows it: rows Fire .. Dark, Vampire, Dark
     // Elf, Dragon; boxes from 1 at index 0. Rows of four leave the rest null.
     std::array<std::array<TCheckBox*, SchoolSpellCount>, 12> SpellCheckBoxes{};
+    // The controls of each value row (app/value_rows.h), in the rows' order,
+    // found by the names the row gives them.
+    struct RowControls {
+        TLabel* old = nullptr;          // null for the name
+        TEdit* edit = nullptr;          // Name and Number rows
+        TRadioGroup* group = nullptr;   // Figure rows
+    };
+    std::array<RowControls, ValueRowCount> ValueControls{};
 
     // ---- Handlers ----
     void MainButton1Click(TObject* Sender);     // load (app/load.cpp)

@@ -1,5 +1,10 @@
 #include "app/form_description.h"
 
+#include "app/value_rows.h"
+
+#include <initializer_list>
+#include <stdexcept>
+
 const std::vector<std::string> SkillNames = {
     "Staff",         "Sword",          "Dagger",        "Axe",          "Spear",       "Bow",
     "Mace",          "Shield",         "Leather",       "Chain",        "Plate",       "Fire Magic",
@@ -60,207 +65,249 @@ namespace {
 using K = ControlKind;
 using S = TextStyle;
 
-ControlDesc Desc(std::string name, K kind, std::string parent, int left, int top, int width, int height,
-                 std::string text = "", S style = S::Inherit) {
-    ControlDesc d;
-    d.name = std::move(name);
-    d.kind = kind;
-    d.parent = std::move(parent);
-    d.left = left;
-    d.top = top;
-    d.width = width;
-    d.height = height;
-    d.text = std::move(text);
-    d.style = style;
-    return d;
+// The old/new headings over a table of value rows.
+struct HeadingsDesc {
+    const char* prefix;  // the labels are prefix1 .. prefix3
+    const char* parent;
+    int top;
+    int statLeft;
+    int oldLeft;
+    int newLeft;
+};
+
+void AddHeadings(std::vector<ControlDesc>& d, const HeadingsDesc& h) {
+    const std::string p = h.prefix;
+    d.push_back({.name = p + "1", .kind = K::Label, .parent = h.parent, .left = h.statLeft, .top = h.top,
+                 .text = "Stat Name", .style = S::Heading});
+    d.push_back({.name = p + "2", .kind = K::Label, .parent = h.parent, .left = h.oldLeft, .top = h.top,
+                 .text = "Old Value", .style = S::Heading});
+    d.push_back({.name = p + "3", .kind = K::Label, .parent = h.parent, .left = h.newLeft, .top = h.top,
+                 .text = "New Value", .style = S::Heading});
 }
 
-ControlDesc Label(std::string name, std::string parent, int left, int top, std::string text, S style) {
-    ControlDesc d = Desc(std::move(name), K::Label, std::move(parent), left, top, 0, 0, std::move(text), style);
-    return d;
+// prefix1, prefix2 ... Appending, not `prefix + std::to_string(k)`: the
+// 32-bit cross compiler sees a false overlap in the inlined insert at -O3.
+std::string Numbered(const char* prefix, int k) {
+    std::string name = prefix;
+    name += std::to_string(k);
+    return name;
 }
 
-ControlDesc Group(std::string name, std::string parent, std::string caption, int left, int top, int width,
-                  int height, int tabOrder, bool enabled = true) {
-    ControlDesc d = Desc(std::move(name), K::GroupBox, std::move(parent), left, top, width, height, std::move(caption),
-                  S::Group);
-    d.tabOrder = tabOrder;
-    d.enabled = enabled;
-    return d;
+ControlDesc RowLabel(const ValueRow& row, const RowControl& c, S style) {
+    return {.name = c.name, .kind = K::Label, .parent = row.group, .left = c.left, .top = c.top, .text = c.text,
+            .style = style};
 }
 
-ControlDesc Edit(std::string name, std::string parent, int left, int top, int width, int height, int maxLength,
-                 int tabOrder, S style) {
-    ControlDesc d = Desc(std::move(name), K::Edit, std::move(parent), left, top, width, height, "", style);
-    d.maxLength = maxLength;
-    d.tabOrder = tabOrder;
-    return d;
-}
-
-ControlDesc Button(std::string name, std::string parent, int left, int top, std::string caption) {
-    ControlDesc d = Desc(std::move(name), K::Button, std::move(parent), left, top, 225, 49, std::move(caption));
-    d.tabOrder = 0;
-    return d;
-}
-
-ControlDesc List(std::string name, std::string parent, int left, int top, int width, int tabOrder,
-                 std::vector<std::string> items) {
-    ControlDesc d = Desc(std::move(name), K::ComboBox, std::move(parent), left, top, width, 21);
-    d.tabOrder = tabOrder;
-    d.items = std::move(items);
-    return d;
-}
-
-ControlDesc Radio(std::string name, std::string parent, int left, int top, int width, int height, int tabOrder,
-                  std::vector<std::string> items, int columns, S style) {
-    ControlDesc d = Desc(std::move(name), K::RadioGroup, std::move(parent), left, top, width, height, "", style);
-    d.tabOrder = tabOrder;
-    d.items = std::move(items);
-    d.columns = columns;
-    return d;
-}
-
-// The old/new headings over a value table.
-void Headings(std::vector<ControlDesc>& out, const std::string& prefix, const std::string& parent, int top,
-              int stat, int oldValue, int newValue) {
-    out.push_back(Label(prefix + "1", parent, stat, top, "Stat Name", S::Heading));
-    out.push_back(Label(prefix + "2", parent, oldValue, top, "Old Value", S::Heading));
-    out.push_back(Label(prefix + "3", parent, newValue, top, "New Value", S::Heading));
+// The controls of the value rows of `kind` in `group`, in the rows' order;
+// counts what it added, so that Build can tell a row that never reached the
+// window.
+void AddRows(std::vector<ControlDesc>& d, const std::string& group, ValueKind kind, size_t& added) {
+    for (const ValueRow& row : ValueRows) {
+        if (row.group != group || row.kind != kind) continue;
+        ++added;
+        const RowControl& in = row.input;
+        switch (kind) {
+            case ValueKind::Name:
+                d.push_back(RowLabel(row, row.caption, S::Tag));
+                d.push_back({.name = in.name, .kind = K::Edit, .parent = row.group, .left = in.left, .top = in.top,
+                             .width = in.width, .height = in.height, .maxLength = in.maxLength,
+                             .tabOrder = in.tabOrder});
+                break;
+            case ValueKind::Number:
+                d.push_back(RowLabel(row, row.caption, S::RowName));
+                d.push_back(RowLabel(row, row.old, S::Inherit));
+                d.push_back({.name = in.name, .kind = K::Edit, .parent = row.group, .left = in.left, .top = in.top,
+                             .width = in.width, .height = in.height, .style = S::ValueEdit,
+                             .maxLength = in.maxLength, .tabOrder = in.tabOrder});
+                break;
+            case ValueKind::Figure:
+                d.push_back(RowLabel(row, row.caption, S::Tag));
+                d.push_back(RowLabel(row, row.old, S::Inherit));
+                d.push_back({.name = in.name, .kind = K::RadioGroup, .parent = row.group, .left = in.left,
+                             .top = in.top, .width = in.width, .height = in.height, .style = S::Window,
+                             .tabOrder = in.tabOrder, .items = FigureNames, .columns = 3});
+                break;
+        }
+    }
 }
 
 std::vector<ControlDesc> Build() {
-    std::vector<ControlDesc> d;
-
-    d.push_back(Desc("PageControl1", K::PageControl, "", 0, 0, MainFormClientWidth, MainFormClientHeight));
-    d.back().tabOrder = 0;
-    d.push_back(Desc("MainTabSheet", K::TabSheet, "PageControl1", 0, 0, 0, 0, "Main Editing Page"));
-    d.push_back(Desc("BasicTabSheet", K::TabSheet, "PageControl1", 0, 0, 0, 0, "Basic Character Stats"));
-    d.back().tabVisible = false;
-    d.push_back(Desc("SkillTabSheet", K::TabSheet, "PageControl1", 0, 0, 0, 0, "Skills and Spells"));
-    d.back().tabVisible = false;
+    size_t rows = 0;
+    std::vector<ControlDesc> d = {
+        {.name = "PageControl1", .kind = K::PageControl, .width = MainFormClientWidth,
+         .height = MainFormClientHeight, .tabOrder = 0},
+        {.name = "MainTabSheet", .kind = K::TabSheet, .parent = "PageControl1", .text = "Main Editing Page"},
+        {.name = "BasicTabSheet", .kind = K::TabSheet, .parent = "PageControl1", .text = "Basic Character Stats",
+         .tabVisible = false},
+        {.name = "SkillTabSheet", .kind = K::TabSheet, .parent = "PageControl1", .text = "Skills and Spells",
+         .tabVisible = false},
+    };
+    auto add = [&d](std::initializer_list<ControlDesc> controls) { d.insert(d.end(), controls); };
 
     // ---- Main Editing Page: a guide in six steps ----
-    const std::string main = "MainTabSheet";
-    d.push_back(Group("MainGroupBox1", main, "STEP 1: Select a Savegame to Edit", 0, 0, 289, 177, 1));
-    d.push_back(Label("MainLabel1", "MainGroupBox1", 8, 24, "First, make a backup of the savegame you want to edit.", S::Blue));
-    d.push_back(Label("Label1", "MainGroupBox1", 8, 48, "Next, change the original savegame to", S::Blue));
-    d.push_back(Label("MainLabel3", "MainGroupBox1", 192, 48, "editme.dod", S::Inherit));
-    d.push_back(Label("Label3", "MainGroupBox1", 16, 64, "and move this file to the same folder as this editor.", S::Blue));
-    d.push_back(Label("Label2", "MainGroupBox1", 8, 88, "Then, press this button to load that savegame:", S::Blue));
-    d.push_back(Button("MainButton1", "MainGroupBox1", 32, 112, "LOAD MY SAVEGAME!"));
+    add({
+        {.name = "MainGroupBox1", .kind = K::GroupBox, .parent = "MainTabSheet", .left = 0, .top = 0, .width = 289,
+         .height = 177, .text = "STEP 1: Select a Savegame to Edit", .style = S::Group, .tabOrder = 1},
+        {.name = "MainLabel1", .kind = K::Label, .parent = "MainGroupBox1", .left = 8, .top = 24,
+         .text = "First, make a backup of the savegame you want to edit.", .style = S::Blue},
+        {.name = "Label1", .kind = K::Label, .parent = "MainGroupBox1", .left = 8, .top = 48,
+         .text = "Next, change the original savegame to", .style = S::Blue},
+        {.name = "MainLabel3", .kind = K::Label, .parent = "MainGroupBox1", .left = 192, .top = 48,
+         .text = "editme.dod"},
+        {.name = "Label3", .kind = K::Label, .parent = "MainGroupBox1", .left = 16, .top = 64,
+         .text = "and move this file to the same folder as this editor.", .style = S::Blue},
+        {.name = "Label2", .kind = K::Label, .parent = "MainGroupBox1", .left = 8, .top = 88,
+         .text = "Then, press this button to load that savegame:", .style = S::Blue},
+        {.name = "MainButton1", .kind = K::Button, .parent = "MainGroupBox1", .left = 32, .top = 112, .width = 225,
+         .height = 49, .text = "LOAD MY SAVEGAME!", .tabOrder = 0},
 
-    d.push_back(Group("MainGroupBox2a", main, "STEP 2a: Select a Character to Edit", 296, 0, 329, 105, 0, false));
-    d.push_back(Label("MainLabel5", "MainGroupBox2a", 8, 24, "Select the character you wish to edit below:", S::Blue));
-    d.push_back(List("MainNPCComboBox", "MainGroupBox2a", 16, 48, 297, 0, {}));
-    d.push_back(Label("MainLabel6", "MainGroupBox2a", 8, 80, "Note: the names above won't change until you save the file", S::Blue));
+        {.name = "MainGroupBox2a", .kind = K::GroupBox, .parent = "MainTabSheet", .left = 296, .top = 0,
+         .width = 329, .height = 105, .text = "STEP 2a: Select a Character to Edit", .style = S::Group,
+         .tabOrder = 0, .enabled = false},
+        {.name = "MainLabel5", .kind = K::Label, .parent = "MainGroupBox2a", .left = 8, .top = 24,
+         .text = "Select the character you wish to edit below:", .style = S::Blue},
+        {.name = "MainNPCComboBox", .kind = K::ComboBox, .parent = "MainGroupBox2a", .left = 16, .top = 48,
+         .width = 297, .height = 21, .tabOrder = 0},
+        {.name = "MainLabel6", .kind = K::Label, .parent = "MainGroupBox2a", .left = 8, .top = 80,
+         .text = "Note: the names above won't change until you save the file", .style = S::Blue},
 
-    d.push_back(Group("MainGroupBox2b", main, "STEP 2b: Edit your character", 296, 104, 329, 73, 2));
-    d.push_back(Label("MainLabel7", "MainGroupBox2b", 8, 24, "Proceed to the tabbed pages to edit your chatacter.", S::Blue));
-    d.push_back(Label("MainLabel8", "MainGroupBox2b", 8, 40, "DO NOT CHANGE ANYTHING if the old value is wrong!", S::Red));
+        {.name = "MainGroupBox2b", .kind = K::GroupBox, .parent = "MainTabSheet", .left = 296, .top = 104,
+         .width = 329, .height = 73, .text = "STEP 2b: Edit your character", .style = S::Group, .tabOrder = 2},
+        {.name = "MainLabel7", .kind = K::Label, .parent = "MainGroupBox2b", .left = 8, .top = 24,
+         .text = "Proceed to the tabbed pages to edit your chatacter.", .style = S::Blue},
+        {.name = "MainLabel8", .kind = K::Label, .parent = "MainGroupBox2b", .left = 8, .top = 40,
+         .text = "DO NOT CHANGE ANYTHING if the old value is wrong!", .style = S::Red},
 
-    d.push_back(Group("MainGroupBox3", main, "STEP 3: Select additional characters", 0, 184, 289, 97, 3));
-    d.push_back(Label("MainLabel10", "MainGroupBox3", 8, 24, "Repeat steps 2 and 3 for additional characters if needed.", S::Blue));
+        {.name = "MainGroupBox3", .kind = K::GroupBox, .parent = "MainTabSheet", .left = 0, .top = 184,
+         .width = 289, .height = 97, .text = "STEP 3: Select additional characters", .style = S::Group,
+         .tabOrder = 3},
+        {.name = "MainLabel10", .kind = K::Label, .parent = "MainGroupBox3", .left = 8, .top = 24,
+         .text = "Repeat steps 2 and 3 for additional characters if needed.", .style = S::Blue},
 
-    d.push_back(Group("MainGroupBox4", main, "STEP 4: Edit Gold and Food", 296, 184, 329, 97, 6, false));
-    d.push_back(Label("MainGoldLabel1", "MainGroupBox4", 16, 16, "Stat Name", S::Heading));
-    d.push_back(Label("MainGoldLabel2", "MainGroupBox4", 136, 16, "Old Value", S::Heading));
-    d.push_back(Label("MainGoldLabel3", "MainGroupBox4", 216, 16, "New Value", S::Heading));
-    d.push_back(Label("MainGoldLabel4", "MainGroupBox4", 24, 38, "PARTY GOLD", S::RowName));
-    d.push_back(Label("GoldLabel", "MainGroupBox4", 144, 38, "", S::Inherit));
-    d.push_back(Edit("GoldEdit", "MainGroupBox4", 224, 32, 97, 24, 10, 0, S::ValueEdit));
-    d.push_back(Label("MainGoldLabel5", "MainGroupBox4", 24, 70, "PARTY FOOD", S::RowName));
-    d.push_back(Label("FoodLabel", "MainGroupBox4", 144, 70, "", S::Inherit));
-    d.push_back(Edit("FoodEdit", "MainGroupBox4", 224, 64, 97, 24, 10, 1, S::ValueEdit));
+        {.name = "MainGroupBox4", .kind = K::GroupBox, .parent = "MainTabSheet", .left = 296, .top = 184,
+         .width = 329, .height = 97, .text = "STEP 4: Edit Gold and Food", .style = S::Group, .tabOrder = 6,
+         .enabled = false},
+    });
+    AddHeadings(d, {.prefix = "MainGoldLabel", .parent = "MainGroupBox4", .top = 16, .statLeft = 16,
+                    .oldLeft = 136, .newLeft = 216});
+    AddRows(d, "MainGroupBox4", ValueKind::Number, rows);
 
-    // Saving before anything was loaded would write an empty roster over the
-    // file, so STEP 5 waits for the first load.
-    d.push_back(Group("GroupBox1", main, "STEP 5: Save your changes", -1, 288, 290, 137, 4, false));
-    d.push_back(Label("MainLabel11", "GroupBox1", 8, 24, "First, make certain you are satisfied with the changes.", S::Blue));
-    d.push_back(Label("MainLabel12", "GroupBox1", 8, 48, "Then, press this button to save all changes to the file.", S::Blue));
-    d.push_back(Button("MainButton3", "GroupBox1", 32, 72, "SAVE MY CHANGES!"));
+    add({
+        // Saving before anything was loaded would write an empty roster over
+        // the file, so STEP 5 waits for the first load.
+        {.name = "GroupBox1", .kind = K::GroupBox, .parent = "MainTabSheet", .left = -1, .top = 288, .width = 290,
+         .height = 137, .text = "STEP 5: Save your changes", .style = S::Group, .tabOrder = 4, .enabled = false},
+        {.name = "MainLabel11", .kind = K::Label, .parent = "GroupBox1", .left = 8, .top = 24,
+         .text = "First, make certain you are satisfied with the changes.", .style = S::Blue},
+        {.name = "MainLabel12", .kind = K::Label, .parent = "GroupBox1", .left = 8, .top = 48,
+         .text = "Then, press this button to save all changes to the file.", .style = S::Blue},
+        {.name = "MainButton3", .kind = K::Button, .parent = "GroupBox1", .left = 32, .top = 72, .width = 225,
+         .height = 49, .text = "SAVE MY CHANGES!", .tabOrder = 0},
 
-    d.push_back(Group("MainGroupBox6", main, "STEP 6: Replace the savegame", 295, 288, 329, 137, 5));
-    d.push_back(Label("MainLabel13", "MainGroupBox6", 8, 24, "First, rename ", S::Blue));
-    d.push_back(Label("MainLabel14", "MainGroupBox6", 72, 24, "editme.dod", S::Inherit));
-    d.push_back(Label("MainLabel15", "MainGroupBox6", 144, 24, "back to its original name.", S::Blue));
-    d.push_back(Label("MainLabel16", "MainGroupBox6", 8, 48, "Next, copy this file back to the Zarnok savegame directory.", S::Blue));
-    d.push_back(Label("MainLabel17", "MainGroupBox6", 8, 72, "Then, load the game and check  EVERYTHING for errors.", S::Blue));
-    d.push_back(Label("MainLabel18", "MainGroupBox6", 8, 96, "Don't forget to check out the Mini FAQ at:", S::Blue));
-    d.push_back(Label("MainLabel19", "MainGroupBox6", 16, 112, "README.md beside this editor             ", S::Red));
+        {.name = "MainGroupBox6", .kind = K::GroupBox, .parent = "MainTabSheet", .left = 295, .top = 288,
+         .width = 329, .height = 137, .text = "STEP 6: Replace the savegame", .style = S::Group, .tabOrder = 5},
+        {.name = "MainLabel13", .kind = K::Label, .parent = "MainGroupBox6", .left = 8, .top = 24,
+         .text = "First, rename ", .style = S::Blue},
+        {.name = "MainLabel14", .kind = K::Label, .parent = "MainGroupBox6", .left = 72, .top = 24,
+         .text = "editme.dod"},
+        {.name = "MainLabel15", .kind = K::Label, .parent = "MainGroupBox6", .left = 144, .top = 24,
+         .text = "back to its original name.", .style = S::Blue},
+        {.name = "MainLabel16", .kind = K::Label, .parent = "MainGroupBox6", .left = 8, .top = 48,
+         .text = "Next, copy this file back to the Zarnok savegame directory.", .style = S::Blue},
+        {.name = "MainLabel17", .kind = K::Label, .parent = "MainGroupBox6", .left = 8, .top = 72,
+         .text = "Then, load the game and check  EVERYTHING for errors.", .style = S::Blue},
+        {.name = "MainLabel18", .kind = K::Label, .parent = "MainGroupBox6", .left = 8, .top = 96,
+         .text = "Don't forget to check out the Mini FAQ at:", .style = S::Blue},
+        {.name = "MainLabel19", .kind = K::Label, .parent = "MainGroupBox6", .left = 16, .top = 112,
+         .text = "README.md beside this editor             ", .style = S::Red},
+    });
 
     // ---- Basic Character Stats ----
-    const std::string basic = "BasicTabSheet";
-    d.push_back(Group("BasicGroupBox1", basic, "Basic Info", 0, 0, 273, 158, 1));
-    d.push_back(Label("BasicNameLabel", "BasicGroupBox1", 8, 19, "NAME", S::Tag));
-    d.push_back(Edit("BasicNameEdit", "BasicGroupBox1", 56, 15, 209, 21, 31, 1, S::Inherit));
-    d.push_back(Label("BasicWarningLabel", "BasicGroupBox1", 16, 40, "REFER TO README BEFORE CHANGING", S::Warning));
-    d.push_back(Label("BasicLabel1", "BasicGroupBox1", 8, 60, "CLASS", S::Tag));
-    d.push_back(Label("ClassLabel", "BasicGroupBox1", 56, 60, "", S::Black));
-    Headings(d, "MainBasicLabel", "BasicGroupBox1", 80, 8, 96, 168);
-    d.push_back(Label("BasicLabel2", "BasicGroupBox1", 8, 102, "BIRTH YEAR", S::RowName));
-    d.push_back(Label("BirthLabel", "BasicGroupBox1", 96, 102, "", S::Inherit));
-    d.push_back(Edit("BirthEdit", "BasicGroupBox1", 168, 96, 49, 24, 4, 2, S::ValueEdit));
-    d.push_back(Label("BasicLabel3", "BasicGroupBox1", 8, 134, "TEMP AGE", S::RowName));
-    d.push_back(Label("AgeLabel", "BasicGroupBox1", 96, 134, "", S::Inherit));
-    d.push_back(Edit("AgeEdit", "BasicGroupBox1", 168, 128, 49, 24, 5, 0, S::ValueEdit));
+    add({{.name = "BasicGroupBox1", .kind = K::GroupBox, .parent = "BasicTabSheet", .left = 0, .top = 0,
+          .width = 273, .height = 158, .text = "Basic Info", .style = S::Group, .tabOrder = 1}});
+    AddRows(d, "BasicGroupBox1", ValueKind::Name, rows);
+    add({
+        {.name = "BasicWarningLabel", .kind = K::Label, .parent = "BasicGroupBox1", .left = 16, .top = 40,
+         .text = "REFER TO README BEFORE CHANGING", .style = S::Warning},
+        {.name = "BasicLabel1", .kind = K::Label, .parent = "BasicGroupBox1", .left = 8, .top = 60, .text = "CLASS",
+         .style = S::Tag},
+        {.name = "ClassLabel", .kind = K::Label, .parent = "BasicGroupBox1", .left = 56, .top = 60,
+         .style = S::Black},
+    });
+    AddHeadings(d, {.prefix = "MainBasicLabel", .parent = "BasicGroupBox1", .top = 80, .statLeft = 8,
+                    .oldLeft = 96, .newLeft = 168});
+    AddRows(d, "BasicGroupBox1", ValueKind::Number, rows);
 
-    d.push_back(Group("BasicGroupBox3", basic, "Main Stats", 0, 165, 273, 260, 0));
-    Headings(d, "MainStatLabel", "BasicGroupBox3", 24, 8, 128, 200);
-    for (int r = 0; r < 7; ++r) {
-        const StatRowDesc& row = StatRows[r];
-        d.push_back(Label(row.nameLabel, "BasicGroupBox3", 16, 46 + 32 * r, row.caption, S::RowName));
-        d.push_back(Label(row.oldLabel, "BasicGroupBox3", 136, 46 + 32 * r, "", S::Inherit));
-        d.push_back(Edit(row.edit, "BasicGroupBox3", 208, 40 + 32 * r, 49, 24, 5, r, S::ValueEdit));
-    }
+    add({{.name = "BasicGroupBox3", .kind = K::GroupBox, .parent = "BasicTabSheet", .left = 0, .top = 165,
+          .width = 273, .height = 260, .text = "Main Stats", .style = S::Group, .tabOrder = 0}});
+    AddHeadings(d, {.prefix = "MainStatLabel", .parent = "BasicGroupBox3", .top = 24, .statLeft = 8,
+                    .oldLeft = 128, .newLeft = 200});
+    AddRows(d, "BasicGroupBox3", ValueKind::Number, rows);
 
-    d.push_back(Group("BasicGroupBox2", basic, "Voice", 280, 0, 345, 185, 2));
-    d.push_back(Label("MainVoiceLabel", "BasicGroupBox2", 64, 8, "Old Value:", S::Tag));
-    d.push_back(Label("VoiceLabel", "BasicGroupBox2", 128, 8, "", S::Inherit));
-    d.push_back(Radio("VoiceRadioGroup", "BasicGroupBox2", 5, 20, 335, 160, 0, FigureNames, 3, S::Window));
+    add({{.name = "BasicGroupBox2", .kind = K::GroupBox, .parent = "BasicTabSheet", .left = 280, .top = 0,
+          .width = 345, .height = 185, .text = "Voice", .style = S::Group, .tabOrder = 2}});
+    AddRows(d, "BasicGroupBox2", ValueKind::Figure, rows);
 
-    d.push_back(Group("BasicGroupBox4", basic, "Portrait", 280, 192, 345, 233, 3));
-    d.push_back(Label("BasicPortraitLabel", "BasicGroupBox4", 64, 8, "Old Value:", S::Tag));
-    d.push_back(Label("PortraitLabel", "BasicGroupBox4", 128, 8, "", S::Inherit));
-    d.push_back(Radio("PortraitRadioGroup", "BasicGroupBox4", 5, 20, 335, 160, 0, FigureNames, 3, S::Window));
-    d.push_back(Label("BasicLabel4", "BasicGroupBox4", 8, 184, "WARNING:", S::Warning));
-    d.push_back(Label("BasicLabel5", "BasicGroupBox4", 80, 184, "Changing portrait can crash the game if the", S::Inherit));
-    d.push_back(Label("BasicLabel6", "BasicGroupBox4", 16, 200, "new portrait normally can't carry what the old one can.", S::Inherit));
-    d.push_back(Label("BasicLabel7", "BasicGroupBox4", 8, 216, "Example: the Dragon can't wear armor or carry weapons.", S::Inherit));
+    add({{.name = "BasicGroupBox4", .kind = K::GroupBox, .parent = "BasicTabSheet", .left = 280, .top = 192,
+          .width = 345, .height = 233, .text = "Portrait", .style = S::Group, .tabOrder = 3}});
+    AddRows(d, "BasicGroupBox4", ValueKind::Figure, rows);
+    add({
+        {.name = "BasicLabel4", .kind = K::Label, .parent = "BasicGroupBox4", .left = 8, .top = 184,
+         .text = "WARNING:", .style = S::Warning},
+        {.name = "BasicLabel5", .kind = K::Label, .parent = "BasicGroupBox4", .left = 80, .top = 184,
+         .text = "Changing portrait can crash the game if the"},
+        {.name = "BasicLabel6", .kind = K::Label, .parent = "BasicGroupBox4", .left = 16, .top = 200,
+         .text = "new portrait normally can't carry what the old one can."},
+        {.name = "BasicLabel7", .kind = K::Label, .parent = "BasicGroupBox4", .left = 8, .top = 216,
+         .text = "Example: the Dragon can't wear armor or carry weapons."},
+    });
 
     // ---- Skills and Spells ----
-    const std::string skills = "SkillTabSheet";
-    d.push_back(Group("SkillPointGroupBox", skills, "Unused Skill Points", 0, 0, 257, 73, 2));
-    Headings(d, "UnusedSkillPointLabel", "SkillPointGroupBox", 20, 8, 96, 168);
-    d.push_back(Label("UnusedSkillPointLabel4", "SkillPointGroupBox", 8, 46, "SKILL POINTS", S::RowName));
-    d.push_back(Label("SkillPointLabel", "SkillPointGroupBox", 96, 46, "", S::Inherit));
-    d.push_back(Edit("SkillPointEdit", "SkillPointGroupBox", 152, 40, 97, 24, 10, 0, S::ValueEdit));
+    add({{.name = "SkillPointGroupBox", .kind = K::GroupBox, .parent = "SkillTabSheet", .left = 0, .top = 0,
+          .width = 257, .height = 73, .text = "Unused Skill Points", .style = S::Group, .tabOrder = 2}});
+    AddHeadings(d, {.prefix = "UnusedSkillPointLabel", .parent = "SkillPointGroupBox", .top = 20, .statLeft = 8,
+                    .oldLeft = 96, .newLeft = 168});
+    AddRows(d, "SkillPointGroupBox", ValueKind::Number, rows);
 
-    d.push_back(Group("SkillGroupBox1", skills, "Skills", 0, 80, 257, 185, 1));
-    d.push_back(Label("MainSkillLabel1", "SkillGroupBox1", 16, 24, "Skill Name:", S::Tag));
-    d.push_back(List("SkillComboBox", "SkillGroupBox1", 88, 20, 153, 1, SkillNames));
-    d.push_back(Label("MainSkillLabel2", "SkillGroupBox1", 16, 56, "Old Value:", S::Tag));
-    d.push_back(Label("SkillLabel", "SkillGroupBox1", 88, 56, "", S::Inherit));
-    d.push_back(Label("MainSkillLabel3", "SkillGroupBox1", 16, 104, "New Value:", S::Tag));
-    d.push_back(Edit("SkillEdit", "SkillGroupBox1", 88, 98, 25, 24, 2, 0, S::ValueEdit));
-    d.push_back(Radio("SkillRadioGroup", "SkillGroupBox1", 120, 88, 129, 89, 2, RankNames, 1, S::Inherit));
+    add({
+        {.name = "SkillGroupBox1", .kind = K::GroupBox, .parent = "SkillTabSheet", .left = 0, .top = 80,
+         .width = 257, .height = 185, .text = "Skills", .style = S::Group, .tabOrder = 1},
+        {.name = "MainSkillLabel1", .kind = K::Label, .parent = "SkillGroupBox1", .left = 16, .top = 24,
+         .text = "Skill Name:", .style = S::Tag},
+        {.name = "SkillComboBox", .kind = K::ComboBox, .parent = "SkillGroupBox1", .left = 88, .top = 20,
+         .width = 153, .height = 21, .tabOrder = 1, .items = SkillNames},
+        {.name = "MainSkillLabel2", .kind = K::Label, .parent = "SkillGroupBox1", .left = 16, .top = 56,
+         .text = "Old Value:", .style = S::Tag},
+        {.name = "SkillLabel", .kind = K::Label, .parent = "SkillGroupBox1", .left = 88, .top = 56},
+        {.name = "MainSkillLabel3", .kind = K::Label, .parent = "SkillGroupBox1", .left = 16, .top = 104,
+         .text = "New Value:", .style = S::Tag},
+        {.name = "SkillEdit", .kind = K::Edit, .parent = "SkillGroupBox1", .left = 88, .top = 98, .width = 25,
+         .height = 24, .style = S::ValueEdit, .maxLength = 2, .tabOrder = 0},
+        {.name = "SkillRadioGroup", .kind = K::RadioGroup, .parent = "SkillGroupBox1", .left = 120, .top = 88,
+         .width = 129, .height = 89, .tabOrder = 2, .items = RankNames},
 
-    d.push_back(Group("SkillGroupBox2", skills, "Spells Known", 264, 0, 361, 345, 0));
-    d.push_back(Label("SpellLabel0", "SkillGroupBox2", 8, 24, "Magic Type", S::Heading));
+        {.name = "SkillGroupBox2", .kind = K::GroupBox, .parent = "SkillTabSheet", .left = 264, .top = 0,
+         .width = 361, .height = 345, .text = "Spells Known", .style = S::Group, .tabOrder = 0},
+        {.name = "SpellLabel0", .kind = K::Label, .parent = "SkillGroupBox2", .left = 8, .top = 24,
+         .text = "Magic Type", .style = S::Heading},
+    });
     for (int k = 1; k <= 11; ++k) {
         const int left = k <= 9 ? 98 + 24 * (k - 1) : (k == 10 ? 311 : 335);
-        d.push_back(Label("SpellLabel" + std::to_string(k), "SkillGroupBox2", left, 24, std::to_string(k), S::Heading));
+        d.push_back({.name = Numbered("SpellLabel", k), .kind = K::Label, .parent = "SkillGroupBox2",
+                     .left = left, .top = 24, .text = std::to_string(k), .style = S::Heading});
     }
     int tab = 0;
     for (int r = 0; r < 12; ++r) {
         const SpellRowDesc& row = SpellRows[r];
-        d.push_back(Label(row.label, "SkillGroupBox2", 16, 50 + 24 * r, row.caption, S::RowName));
-        for (int k = 1; k <= row.boxes; ++k) {
-            ControlDesc box = Desc(std::string(row.boxPrefix) + std::to_string(k), K::CheckBox, "SkillGroupBox2",
-                            96 + 24 * (k - 1), 48 + 24 * r, 13, 17);
-            box.tabOrder = tab++;
-            d.push_back(std::move(box));
-        }
+        d.push_back({.name = row.label, .kind = K::Label, .parent = "SkillGroupBox2", .left = 16, .top = 50 + 24 * r,
+                     .text = row.caption, .style = S::RowName});
+        for (int k = 1; k <= row.boxes; ++k)
+            d.push_back({.name = Numbered(row.boxPrefix, k), .kind = K::CheckBox, .parent = "SkillGroupBox2",
+                         .left = 96 + 24 * (k - 1), .top = 48 + 24 * r, .width = 13, .height = 17,
+                         .tabOrder = tab++});
     }
+
+    if (rows != ValueRowCount) throw std::logic_error("a value row's group is not on the window");
     return d;
 }
 

@@ -27,16 +27,16 @@ enum class TextStyle {
 struct ControlDesc {
     std::string name;
     ControlKind kind;
-    std::string parent;  // "" for the form itself
+    std::string parent{};  // "" for the form itself
     int left = 0;
     int top = 0;
     int width = 0;   // labels size themselves: 0
     int height = 0;
-    std::string text;  // caption, or an edit's text
+    std::string text{};  // caption, or an edit's text
     TextStyle style = TextStyle::Inherit;
     int maxLength = 0;
     int tabOrder = -1;  // -1: takes no focus
-    std::vector<std::string> items;
+    std::vector<std::string> items{};
     int columns = 1;
     bool enabled = true;
     bool tabVisible = true;
@@ -64,23 +64,6 @@ inline constexpr SpellRowDesc SpellRows[12] = {
     {"BodyLabel", "BODY", "BodyCheckBox", 11},          {"LightLabel", "LIGHT", "LightCheckBox", 11},
     {"DarkLabel", "DARK", "DarkCheckBox", 11},          {"VampireLabel", "VAMPIRE", "VampireCheckBox", 4},
     {"ElfLabel", "DARK ELF", "ElfCheckBox", 4},         {"DragonLabel", "DRAGON", "DragonCheckBox", 4},
-};
-
-// The seven stat rows of "Main Stats", top to bottom.
-struct StatRowDesc {
-    const char* nameLabel;
-    const char* caption;
-    const char* oldLabel;
-    const char* edit;
-};
-inline constexpr StatRowDesc StatRows[7] = {
-    {"StatLabel1", "MIGHT", "MightLabel", "MightEdit"},
-    {"StatLabel2", "INTELLECT", "IntellectLabel", "IntellectEdit"},
-    {"StatLabel3", "PERSONALITY", "PersonalityLabel", "PersonalityEdit"},
-    {"StatLabel4", "ENDURANCE", "EnduranceLabel", "EnduranceEdit"},
-    {"StatLabel5", "ACCURACY", "AccuracyLabel", "AccuracyEdit"},
-    {"StatLabel6", "SPEED", "SpeedLabel", "SpeedEdit"},
-    {"StatLabel7", "LUCK", "LuckLabel", "LuckEdit"},
 };
 
 extern const std::vector<std::string> SkillNames;     // the 35 items of SkillComboBox

@@ -4,26 +4,6 @@
 
 namespace {
 
-struct NumberBinding {
-    uint32_t CharData::*field;
-    TLabel* TMainForm::*label;
-    TEdit* TMainForm::*edit;
-};
-
-// The numbers of the pages, in the order both directions handle them.
-constexpr NumberBinding NumberBindings[] = {
-    {&CharData::Might, &TMainForm::MightLabel, &TMainForm::MightEdit},
-    {&CharData::Intellect, &TMainForm::IntellectLabel, &TMainForm::IntellectEdit},
-    {&CharData::Personality, &TMainForm::PersonalityLabel, &TMainForm::PersonalityEdit},
-    {&CharData::Endurance, &TMainForm::EnduranceLabel, &TMainForm::EnduranceEdit},
-    {&CharData::Accuracy, &TMainForm::AccuracyLabel, &TMainForm::AccuracyEdit},
-    {&CharData::Speed, &TMainForm::SpeedLabel, &TMainForm::SpeedEdit},
-    {&CharData::Luck, &TMainForm::LuckLabel, &TMainForm::LuckEdit},
-    {&CharData::BirthYear, &TMainForm::BirthLabel, &TMainForm::BirthEdit},
-    {&CharData::Age, &TMainForm::AgeLabel, &TMainForm::AgeEdit},
-    {&CharData::SkillPoints, &TMainForm::SkillPointLabel, &TMainForm::SkillPointEdit},
-};
-
 // The spell rows as the page shows them: Vampire before Dark Elf.
 bool* SpellRow(CharData& entry, size_t row) {
     if (row < SchoolCount) return entry.SchoolSpells[row].data();
@@ -53,26 +33,39 @@ void CommitFigure(const TRadioGroup& group, uint32_t& value) {
     if (group.ItemIndex() >= 0) value = static_cast<uint32_t>(group.ItemIndex());
 }
 
+// A character's rows, each with its controls; the party's rows are LOAD's
+// and SAVE's alone.
+template <class Visit>
+void ForEachCharacterRow(TMainForm& form, Visit visit) {
+    for (size_t i = 0; i < ValueRowCount; ++i)
+        if (!ValueRows[i].party) visit(ValueRows[i], form.ValueControls[i]);
+}
+
 }  // namespace
 
 void CommitPages(TMainForm& form, CharData& entry) {
-    entry.Name = form.BasicNameEdit->Text();
-    for (const NumberBinding& b : NumberBindings)
-        entry.*b.field = NumberWithDefault((form.*b.edit)->Text(), entry.*b.field);
-    CommitFigure(*form.PortraitRadioGroup, entry.Portrait);
-    CommitFigure(*form.VoiceRadioGroup, entry.Voice);
+    ForEachCharacterRow(form, [&](const ValueRow& row, const TMainForm::RowControls& c) {
+        switch (row.kind) {
+            case ValueKind::Name: entry.Name = c.edit->Text(); break;
+            case ValueKind::Number: entry.*row.number = NumberWithDefault(c.edit->Text(), entry.*row.number); break;
+            case ValueKind::Figure: CommitFigure(*c.group, entry.*row.number); break;
+        }
+    });
     ForEachSpellBox(form, entry, [](TCheckBox& box, bool& flag) { flag = box.Checked(); });
 }
 
 void ShowCharData(TMainForm& form, const CharData& entry) {
-    form.BasicNameEdit->SetText(entry.Name);
+    ForEachCharacterRow(form, [&](const ValueRow& row, const TMainForm::RowControls& c) {
+        switch (row.kind) {
+            case ValueKind::Name: c.edit->SetText(entry.Name); break;
+            case ValueKind::Number:
+                c.old->SetCaption(UnsignedDecimal(entry.*row.number));
+                c.edit->SetText(UnsignedDecimal(entry.*row.number));
+                break;
+            case ValueKind::Figure: ShowFigure(*c.old, *c.group, entry.*row.number); break;
+        }
+    });
     form.ClassLabel->SetCaption(entry.ClassTitle);
-    for (const NumberBinding& b : NumberBindings) {
-        (form.*b.label)->SetCaption(UnsignedDecimal(entry.*b.field));
-        (form.*b.edit)->SetText(UnsignedDecimal(entry.*b.field));
-    }
-    ShowFigure(*form.PortraitLabel, *form.PortraitRadioGroup, entry.Portrait);
-    ShowFigure(*form.VoiceLabel, *form.VoiceRadioGroup, entry.Voice);
     form.OldSkillLevel = entry.SkillLevel;
     form.OldSkillExpert = entry.SkillExpert;
     form.OldSkillMaster = entry.SkillMaster;

@@ -1,6 +1,7 @@
 #include "tests/testing.h"
 
 #include "app/form_description.h"
+#include "app/value_rows.h"
 
 namespace {
 
@@ -50,6 +51,83 @@ TEST_F(EditingTest, EditsSurviveChoosingAnotherCharacterAndComingBack) {
     EXPECT_EQ(form->SkillPointLabel->Caption(), "16");
     EXPECT_EQ(form->PortraitLabel->Caption(), "4");
     EXPECT_EQ(form->PortraitRadioGroup->ItemIndex(), 4);
+}
+
+TEST_F(EditingTest, EveryNumberEditCommitsToItsOwnMember) {
+    // Written out apart from the value rows, so that a row pairing an edit
+    // with another value shows.
+    const struct {
+        TEdit* TMainForm::*edit;
+        TLabel* TMainForm::*old;
+        uint32_t CharData::*number;
+    } numbers[] = {
+        {&TMainForm::MightEdit, &TMainForm::MightLabel, &CharData::Might},
+        {&TMainForm::IntellectEdit, &TMainForm::IntellectLabel, &CharData::Intellect},
+        {&TMainForm::PersonalityEdit, &TMainForm::PersonalityLabel, &CharData::Personality},
+        {&TMainForm::EnduranceEdit, &TMainForm::EnduranceLabel, &CharData::Endurance},
+        {&TMainForm::AccuracyEdit, &TMainForm::AccuracyLabel, &CharData::Accuracy},
+        {&TMainForm::SpeedEdit, &TMainForm::SpeedLabel, &CharData::Speed},
+        {&TMainForm::LuckEdit, &TMainForm::LuckLabel, &CharData::Luck},
+        {&TMainForm::BirthEdit, &TMainForm::BirthLabel, &CharData::BirthYear},
+        {&TMainForm::AgeEdit, &TMainForm::AgeLabel, &CharData::Age},
+        {&TMainForm::SkillPointEdit, &TMainForm::SkillPointLabel, &CharData::SkillPoints},
+    };
+    for (const auto& n : numbers) {
+        TEdit& edit = *(form->*n.edit);
+        SCOPED_TRACE(edit.Name);
+        ChooseCharacter(1);
+        Characters[0].*n.number = 4321;
+        ChooseCharacter(0);
+        EXPECT_EQ((form->*n.old)->Caption(), "4321");
+        EXPECT_EQ(edit.Text(), "4321");
+        const CharData before = Characters[0];
+        user->ShowPage(*form->PageControl1, *edit.Sheet());
+        user->TypeInto(edit, "99");
+        ChooseCharacter(1);
+        CharData expected = before;
+        expected.*n.number = 99;
+        EXPECT_EQ(Characters[0], expected);
+    }
+}
+
+TEST_F(EditingTest, GoldAndFoodAreNoCharactersValues) {
+    const uint32_t gold = form->PartyGold;
+    const uint32_t food = form->PartyFood;
+    const std::string goldShown = form->GoldLabel->Caption();
+    ShowMain();
+    user->TypeInto(*form->GoldEdit, "77");
+    user->TypeInto(*form->FoodEdit, "88");
+    ChooseCharacter(1);
+    ChooseCharacter(0);
+    EXPECT_EQ(form->GoldEdit->Text(), "77");
+    EXPECT_EQ(form->FoodEdit->Text(), "88");
+    EXPECT_EQ(form->GoldLabel->Caption(), goldShown);
+    EXPECT_EQ(form->PartyGold, gold) << "only a save reads the edits";
+    EXPECT_EQ(form->PartyFood, food);
+}
+
+TEST(ValueRows, EachCharacterRowIsAFieldTheCoreWritesAndEachNumberFieldHasItsRow) {
+    for (const ValueRow& row : ValueRows) {
+        if (row.party) continue;
+        SCOPED_TRACE(row.input.name);
+        int fields = 0;
+        for (const BlockField& f : WrittenFields) {
+            if (f.offset != row.offset) continue;
+            ++fields;
+            EXPECT_EQ(f.width, row.width);
+            if (row.kind == ValueKind::Name)
+                EXPECT_EQ(f.codec, FieldCodec::Name);
+            else
+                EXPECT_TRUE(f.number == row.number) << "the core writes another member at offset " << row.offset;
+        }
+        EXPECT_EQ(fields, 1) << "no field the core writes starts at offset " << row.offset;
+    }
+    for (const BlockField& f : WrittenFields) {
+        if (f.codec == FieldCodec::SkillWord || f.codec == FieldCodec::SpellByte) continue;
+        int rows = 0;
+        for (const ValueRow& row : ValueRows) rows += !row.party && row.offset == f.offset;
+        EXPECT_EQ(rows, 1) << "the field at offset " << f.offset << " has no value row";
+    }
 }
 
 TEST_F(EditingTest, TextThatIsNoNumberLeavesTheFieldAlone) {

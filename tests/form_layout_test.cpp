@@ -4,6 +4,10 @@
 
 #include "app/form_description.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 struct Fact {
@@ -35,6 +39,62 @@ std::string TextOf(const TControl* c) {
     if (auto* t = dynamic_cast<const TTabSheet*>(c)) return t->Caption();
     if (auto* e = dynamic_cast<const TEdit*>(c)) return e->Text();
     return "";
+}
+
+// Every property of every control the window builds, in the order it builds
+// them, one control a line: what a backend is given to draw.
+std::string ColorName(TColor c) {
+    switch (c) {
+        case TColor::clWindowText: return "windowtext";
+        case TColor::clBtnFace: return "btnface";
+        case TColor::clBlack: return "black";
+        case TColor::clBlue: return "blue";
+        case TColor::clRed: return "red";
+    }
+    return "?";
+}
+
+std::string FontText(const TFont& f) {
+    return f.Name + "/" + std::to_string(f.Height) + "/" + ColorName(f.Color) + (f.Bold ? "/bold" : "") +
+           (f.Underline ? "/underline" : "");
+}
+
+std::string DumpForm(const TMainForm& form) {
+    std::ostringstream out;
+    out << "form " << form.Name << " caption=\"" << form.Caption() << "\" client=" << form.ClientWidth() << ","
+        << form.ClientHeight() << " font=" << FontText(form.Font()) << " active="
+        << (form.PageControl1->ActivePage() ? form.PageControl1->ActivePage()->Name : "") << "\n";
+    for (const auto& owned : form.Components()) {
+        const TControl* c = owned.get();
+        out << c->Name << " " << KindOf(c) << " parent=" << (c->Parent() ? c->Parent()->Name : "") << " bounds="
+            << c->Left() << "," << c->Top() << "," << c->Width() << "," << c->Height() << " text=\"" << TextOf(c)
+            << "\" font=" << FontText(c->Font()) << (c->ParentFont() ? " parentfont" : "") << " tab=" << c->TabOrder()
+            << " enabled=" << c->Enabled() << " visible=" << c->Visible();
+        if (auto* e = dynamic_cast<const TEdit*>(c)) out << " maxlength=" << e->MaxLength();
+        if (auto* t = dynamic_cast<const TTabSheet*>(c)) out << " tabvisible=" << t->TabVisible();
+        if (auto* b = dynamic_cast<const TCheckBox*>(c)) out << " checked=" << b->Checked();
+        if (auto* l = dynamic_cast<const TComboBox*>(c)) out << " dropdown=" << l->DropDownCount() << " itemheight=" << l->ItemHeight();
+        if (auto* r = dynamic_cast<const TRadioGroup*>(c)) out << " columns=" << r->Columns();
+        if (auto* i = dynamic_cast<const TItemsControl*>(c)) {
+            out << " index=" << i->ItemIndex() << " items=[";
+            for (size_t k = 0; k < i->Items().size(); ++k) out << (k ? "|" : "") << i->Items()[k];
+            out << "]";
+        }
+        out << "\n";
+    }
+    out << "tab sequence:";
+    for (const TControl* c : form.TabSequence(true)) out << " " << c->Name;
+    out << "\n";
+    return out.str();
+}
+
+const std::filesystem::path FixtureFolder = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 const Fact Facts[] = {
@@ -166,6 +226,32 @@ TEST_F(FormLayoutTest, TheWindowHasTheControlsOfTheLayout) {
         EXPECT_EQ(TextOf(c), f.text);
         if (auto* e = dynamic_cast<const TEdit*>(c)) { EXPECT_EQ(e->MaxLength(), f.limit); }
     }
+}
+
+// The window as it was built before its rows became data, kept as a file: any
+// change of a pixel, a font, an order or a limit shows here line by line. A
+// deliberate change of the window replaces the file with the one written
+// beside the test binary.
+TEST_F(FormLayoutTest, TheWindowIsExactlyTheOneRecorded) {
+    const std::string actual = DumpForm(*form);
+    std::ifstream in(FixtureFolder / "main_form.txt", std::ios::binary);
+    std::stringstream recorded;
+    recorded << in.rdbuf();
+    if (in && actual == recorded.str()) return;
+    std::ofstream("main_form.actual.txt", std::ios::binary) << actual;
+    ASSERT_TRUE(in) << "no recorded window in " << FixtureFolder;
+    const auto want = Lines(recorded.str());
+    const auto got = Lines(actual);
+    for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+        const std::string w = i < want.size() ? want[i] : "(nothing)";
+        const std::string g = i < got.size() ? got[i] : "(nothing)";
+        if (w != g) {
+            ADD_FAILURE() << "line " << i + 1 << "\n  recorded: " << w << "\n  built:    " << g
+                          << "\n(the whole window is in main_form.actual.txt)";
+            return;
+        }
+    }
+    ADD_FAILURE() << "the recorded window differs from the built one in its line ends";
 }
 
 TEST_F(FormLayoutTest, TheWindowIsTheFormDescription) {
