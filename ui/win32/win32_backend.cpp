@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace {
@@ -139,39 +140,138 @@ protected:
     HFONT font_ = nullptr;
 };
 
-class Win32LabelPeer final : public Win32Peer<TLabelPeer> {
+// A label is no window: its parent window draws it after its own painting,
+// in the label's font and colour, on one line and never clipped, as the
+// classic libraries' graphic controls are. A window per label costs a round
+// trip to the window system at start-up, and a static control wraps and
+// clips text measured on another DC.
+class Win32LabelPeer final : public TLabelPeer {
 public:
-    using Win32Peer::Win32Peer;
+    Win32LabelPeer(Win32Backend& backend, TLabel& label)
+        : backend_(backend), parent_(label.Parent() ? Win32Backend::WindowOf(*label.Parent()) : nullptr) {
+        if (!parent_) throw std::logic_error("no window for the parent of " + label.Name);
+    }
+    ~Win32LabelPeer() override { Invalidate(); }
+
     void SetBounds(int left, int top, int, int) override {
-        left_ = left;
-        top_ = top;
-        Fit();
+        Invalidate();
+        left_ = backend_.Scaled(left);
+        top_ = backend_.Scaled(top);
+        Invalidate();
     }
-    void SetFont(const TFont& font, bool own) override {
-        Win32Peer::SetFont(font, own);
-        if (!caption_.empty()) Fit();
+    void SetEnabled(bool enabled) override {
+        enabled_ = enabled;
+        Invalidate();
     }
+    void SetVisible(bool visible) override {
+        if (visible == visible_) return;
+        Invalidate();
+        visible_ = visible;
+        Invalidate();
+    }
+    void SetFont(const TFont& font, bool) override {
+        Invalidate();
+        font_ = font;
+        hfont_ = backend_.FontFor(font);
+        Measure();
+        Invalidate();
+    }
+    void SetTabOrder(int) override {}
     void SetCaption(const std::string& caption) override {
+        Invalidate();
         caption_ = caption;
-        SetWindowTextA(hwnd_, caption_.c_str());
-        Fit();
+        Measure();
+        Invalidate();
+    }
+
+    RECT Bounds() const { return RECT{left_, top_, left_ + size_.cx, top_ + size_.cy}; }
+
+    // Inside a disabled container the text is greyed, as the system greys a
+    // disabled static control's.
+    void Paint(HDC dc) const {
+        if (!visible_ || caption_.empty()) return;
+        HGDIOBJ oldFont = SelectObject(dc, hfont_);
+        const int oldMode = SetBkMode(dc, TRANSPARENT);
+        const COLORREF oldColor = SetTextColor(dc, enabled_ ? ColorRef(font_.Color) : GetSysColor(COLOR_GRAYTEXT));
+        RECT r = Bounds();
+        r.left += lead_;
+        DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, kFormat | DT_NOCLIP);
+        SetTextColor(dc, oldColor);
+        SetBkMode(dc, oldMode);
+        SelectObject(dc, oldFont);
     }
 
 private:
-    // A label sizes itself to its text in its font.
-    void Fit() {
-        SIZE size{0, 13};
-        if (!caption_.empty()) {
-            HDC dc = backend_.MeasuringDC();
-            HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
-            GetTextExtentPoint32A(dc, caption_.c_str(), static_cast<int>(caption_.size()), &size);
-            SelectObject(dc, old);
-        }
-        MoveWindow(hwnd_, backend_.Scaled(left_), backend_.Scaled(top_), std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 13),
-                   TRUE);
+    static constexpr UINT kFormat = DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP;
+
+    void Invalidate() const {
+        if (!visible_ || !IsWindow(parent_)) return;
+        const RECT r = Bounds();
+        InvalidateRect(parent_, &r, TRUE);
     }
+
+    // The box the text takes: its one-line extent as DrawText gives it,
+    // widened to every pixel the same call inks. A face standing in for the
+    // designed one (as under Wine) may ink a pixel or two past the extent it
+    // reports; a box of the bare extent would cut the last character and
+    // leave it on the screen when the text changes.
+    void Measure() {
+        size_ = SIZE{0, 0};
+        lead_ = 0;
+        if (caption_.empty()) return;
+        HDC dc = backend_.MeasuringDC();
+        HGDIOBJ oldFont = SelectObject(dc, hfont_);
+        RECT extent{0, 0, 0, 0};
+        DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &extent, kFormat | DT_CALCRECT);
+        // The text drawn black on white with room around it on every side.
+        const int pad = std::max<LONG>(extent.bottom, 4);
+        const int w = extent.right + 2 * pad, h = extent.bottom + 2 * pad;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        LONG inkLeft = 0, inkRight = extent.right, inkBottom = extent.bottom;
+        if (dib && bits) {
+            HGDIOBJ oldBitmap = SelectObject(dc, dib);
+            const RECT all{0, 0, w, h};
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(0, 0, 0));
+            RECT at{pad, pad, pad + extent.right, pad + extent.bottom};
+            DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &at, kFormat | DT_NOCLIP);
+            GdiFlush();
+            const auto* px = static_cast<const uint32_t*>(bits);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if ((px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] & 0xFFFFFF) != 0xFFFFFF) {
+                        inkLeft = std::min<LONG>(inkLeft, x - pad);
+                        inkRight = std::max<LONG>(inkRight, x - pad + 1);
+                        inkBottom = std::max<LONG>(inkBottom, y - pad + 1);
+                    }
+            SelectObject(dc, oldBitmap);
+            DeleteObject(dib);
+        }
+        SelectObject(dc, oldFont);
+        // Ink left of the origin moves the text right rather than out of its box.
+        lead_ = -inkLeft;
+        size_ = SIZE{inkRight + lead_, inkBottom};
+    }
+
+    Win32Backend& backend_;
+    HWND parent_;
     int left_ = 0, top_ = 0;
+    bool enabled_ = true;
+    bool visible_ = true;
+    TFont font_;
+    HFONT hfont_ = nullptr;
     std::string caption_;
+    SIZE size_{0, 0};
+    int lead_ = 0;
 };
 
 class Win32EditPeer final : public Win32Peer<TEditPeer> {
@@ -447,6 +547,16 @@ const std::vector<HWND>& Win32Backend::RadioButtons(const TRadioGroup& group) {
     return peer ? peer->Buttons() : none;
 }
 
+RECT Win32Backend::LabelBounds(const TLabel& label) {
+    auto* peer = PeerOf<Win32LabelPeer>(label);
+    return peer ? peer->Bounds() : RECT{0, 0, 0, 0};
+}
+
+void Win32Backend::PaintLabels(const TWinControl& container, HDC dc) {
+    for (const TControl* c : container.Controls())
+        if (auto* label = PeerOf<Win32LabelPeer>(*c)) label->Paint(dc);
+}
+
 int Win32Backend::TabIndexOf(const TTabSheet& page) {
     const TPageControl* pages = page.PageControl();
     if (!pages || !page.TabVisible()) return -1;
@@ -548,7 +658,34 @@ LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
             }
             return 0;
         }
+        case WM_PAINT:
+        case WM_PRINTCLIENT: {
+            const auto* container = dynamic_cast<const TWinControl*>(ControlOf(hwnd));
+            if (!container || std::none_of(container->Controls().begin(), container->Controls().end(),
+                                           [](const TControl* c) { return PeerOf<Win32LabelPeer>(*c) != nullptr; }))
+                return 0;
+            // A window's own painting first (a group box's frame and caption:
+            // the system's, asked to paint on our DC), then its labels.
+            PAINTSTRUCT ps{};
+            const bool onGiven = msg == WM_PRINTCLIENT || wParam;
+            HDC dc = onGiven ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
+            if (auto original = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kProcProp)))
+                CallWindowProcA(original, hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+            PaintLabels(*container, dc);
+            if (!onGiven) EndPaint(hwnd, &ps);
+            handled = true;
+            return 0;
+        }
         case WM_ERASEBKGND: {
+            // A group box erases nothing inside its frame: a label's old text
+            // would stay there.
+            if (dynamic_cast<TGroupBox*>(ControlOf(hwnd))) {
+                RECT r;
+                GetClientRect(hwnd, &r);
+                FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_BTNFACE));
+                handled = true;
+                return 1;
+            }
             auto* peer = hwnd == main_ ? PeerOf<Win32FormPeer>(*ControlOf(hwnd)) : nullptr;
             if (!peer || peer->Color() == TColor::clBtnFace) return 0;
             RECT r;
@@ -618,9 +755,7 @@ std::unique_ptr<TFormPeer> Win32Backend::MakePeer(TForm& form) {
     return std::make_unique<Win32FormPeer>(*this, form, window);
 }
 
-std::unique_ptr<TLabelPeer> Win32Backend::MakePeer(TLabel& label) {
-    return std::make_unique<Win32LabelPeer>(*this, label, Create(label, "STATIC", kChild | SS_LEFT | SS_NOPREFIX, 0));
-}
+std::unique_ptr<TLabelPeer> Win32Backend::MakePeer(TLabel& label) { return std::make_unique<Win32LabelPeer>(*this, label); }
 
 std::unique_ptr<TEditPeer> Win32Backend::MakePeer(TEdit& edit) {
     // A window of the wide API: a character typed from a keyboard of another

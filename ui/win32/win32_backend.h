@@ -1,9 +1,9 @@
-// The Win32 backend: a native window for every control, mirroring the
-// control's state, and the user's actions (BN_CLICKED, CBN_SELCHANGE,
-// EN_CHANGE, focus arriving at a control, a tab chosen) reported back
-// through the layer's entry points. A window's control is tied to the window
-// itself, a control's window is its peer's: the backend keeps no list of
-// either.
+// The Win32 backend: a native window for every control but labels (the
+// window a label lies on draws it), mirroring the control's state, and the
+// user's actions (BN_CLICKED, CBN_SELCHANGE, EN_CHANGE, focus arriving at a
+// control, a tab chosen) reported back through the layer's entry points. A
+// window's control is tied to the window itself, a control's window is its
+// peer's: the backend keeps no list of either.
 #pragma once
 
 #include "ui/application.h"
@@ -34,6 +34,9 @@ public:
     static const std::vector<HWND>& RadioButtons(const TRadioGroup& group);
     // The index in the tab control of a page whose tab is shown, or -1.
     static int TabIndexOf(const TTabSheet& page);
+    // Where a label's text goes, in its parent window's client area; empty
+    // while the label has no peer.
+    static RECT LabelBounds(const TLabel& label);
     HWND MainWindow() const { return main_; }
     // The program drops the window: its end is no reason to quit.
     void ForgetMainWindow() { main_ = nullptr; }
@@ -66,6 +69,8 @@ public:
     bool syncing = false;
 
 private:
+    // Labels are drawn by the window they lie on, over its own painting.
+    static void PaintLabels(const TWinControl& container, HDC dc);
     void Report(TControl* control, WORD code, HWND from);
     HWND Create(TControl& control, const char* cls, DWORD style, DWORD ex);
 
