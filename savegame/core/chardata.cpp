@@ -8,48 +8,7 @@ std::array<CharData, CharacterCount> Characters;
 
 namespace {
 
-constexpr BlockField Number(uint16_t offset, uint8_t width, uint32_t CharData::*field) {
-    const FieldCodec codec = width == 1 ? FieldCodec::U8 : width == 2 ? FieldCodec::U16 : FieldCodec::U32;
-    return BlockField{offset, width, codec, field};
-}
-
-constexpr BlockField Spell(uint16_t offset, SpellSet set, int row, int spell) {
-    return BlockField{offset, 1, FieldCodec::SpellByte, nullptr, -1, set, static_cast<int8_t>(row),
-                      static_cast<int8_t>(spell)};
-}
-
-constexpr std::array<BlockField, WrittenFieldCount> MakeWrittenFields() {
-    std::array<BlockField, WrittenFieldCount> t{};
-    int n = 0;
-    t[n++] = BlockField{0, NameFieldSize, FieldCodec::Name};
-    t[n++] = Number(684, 2, &CharData::Might);
-    t[n++] = Number(688, 2, &CharData::Intellect);
-    t[n++] = Number(692, 2, &CharData::Personality);
-    t[n++] = Number(696, 2, &CharData::Endurance);
-    t[n++] = Number(704, 2, &CharData::Accuracy);  // speed comes first in the block
-    t[n++] = Number(700, 2, &CharData::Speed);
-    t[n++] = Number(708, 2, &CharData::Luck);
-    t[n++] = Number(7000, 2, &CharData::BirthYear);
-    t[n++] = Number(718, 2, &CharData::Age);
-    t[n++] = Number(6988, 4, &CharData::SkillPoints);
-    t[n++] = Number(683, 1, &CharData::Portrait);
-    t[n++] = Number(6972, 1, &CharData::Voice);
-    for (int i = 0; i < SkillCount; ++i)
-        t[n++] = BlockField{static_cast<uint16_t>(SkillWordOffset(i)), 2, FieldCodec::SkillWord, nullptr,
-                            static_cast<int8_t>(i)};
-    // Spell by spell across the nine schools, not school by school.
-    for (int j = 0; j < SchoolSpellCount; ++j)
-        for (int k = 0; k < SchoolCount; ++k)
-            t[n++] = Spell(static_cast<uint16_t>(SpellGridOffset + SpellGroupStride * k + j), SpellSet::School, k, j);
-    for (int j = 0; j < MinorSpellCount; ++j) {
-        t[n++] = Spell(static_cast<uint16_t>(DarkElfSpellOffset + j), SpellSet::DarkElf, 0, j);
-        t[n++] = Spell(static_cast<uint16_t>(VampireSpellOffset + j), SpellSet::Vampire, 0, j);
-        t[n++] = Spell(static_cast<uint16_t>(DragonSpellOffset + j), SpellSet::Dragon, 0, j);
-    }
-    return t;
-}
-
-constexpr std::array<BlockField, WrittenFieldCount> kFields = MakeWrittenFields();
+constexpr const std::array<BlockField, WrittenFieldCount>& kFields = WrittenFields;
 
 constexpr bool EveryFieldInsideBlock() {
     for (const auto& f : kFields)
@@ -81,48 +40,13 @@ constexpr int BytesWritten() {
 static_assert(EveryFieldInsideBlock(), "a field reaches past the character block");
 static_assert(NoTwoFieldsOverlap(), "two written fields overlap");
 static_assert(ClassCodeNeverWritten(), "the class code is read only");
-static_assert(BytesWritten() == OwnedBytesPerBlock, "a character is 237 bytes of fields");
+static_assert(BytesWritten() == OwnedBytesPerBlock, "the runs hold every byte of the fields");
 
-// The fields that touch one another form runs: a save writes each run with
-// one write and never a byte between two runs.
-constexpr std::array<ByteRun, OwnedRunCount> MakeOwnedRuns() {
-    std::array<bool, CharacterBlockSize> owned{};
-    for (const auto& f : kFields)
-        for (int b = 0; b < f.width; ++b) owned[static_cast<size_t>(f.offset + b)] = true;
-    std::array<ByteRun, OwnedRunCount> runs{};
-    size_t n = 0;
-    for (int i = 0; i < CharacterBlockSize;) {
-        if (!owned[static_cast<size_t>(i)]) {
-            ++i;
-            continue;
-        }
-        int end = i;
-        while (end < CharacterBlockSize && owned[static_cast<size_t>(end)]) ++end;
-        if (n < runs.size()) runs[n] = ByteRun{static_cast<uint16_t>(i), static_cast<uint16_t>(end - i)};
-        ++n;
-        i = end;
-    }
-    // A count other than the declared one leaves a run empty or drops one.
-    return n == runs.size() ? runs : std::array<ByteRun, OwnedRunCount>{};
-}
-
-constexpr std::array<ByteRun, OwnedRunCount> kRuns = MakeOwnedRuns();
-
-constexpr bool RunsCoverTheFields() {
-    int total = 0;
-    for (const auto& r : kRuns) {
-        if (r.length == 0) return false;
-        total += r.length;
-    }
-    return total == BytesWritten();
-}
-static_assert(RunsCoverTheFields(), "OwnedRunCount is not the number of runs the fields form");
+constexpr const std::array<ByteRun, OwnedRunCount>& kRuns = OwnedRuns;
 static_assert(kRuns[0].offset == 0 && kRuns[0].length == NameFieldSize, "the name is a run of its own");
 
 }  // namespace
 
-const std::array<BlockField, WrittenFieldCount> WrittenFields = kFields;
-const std::array<ByteRun, OwnedRunCount> OwnedRuns = kRuns;
 
 namespace {
 

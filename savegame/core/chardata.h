@@ -6,6 +6,7 @@
 #include "savegame/core/stream.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -59,11 +60,73 @@ struct BlockField {
     int8_t spell = 0;                      // SpellByte: spell 0..10 or 0..3
 };
 
-inline constexpr int WrittenFieldCount = 159;
+// A character's numbers as the block holds them, in the order a save writes
+// them. A new number is its CharData member and one line here; where the
+// window shows it, it also has a row in app/value_rows.h.
+struct NumberField {
+    uint16_t offset;
+    uint8_t width;  // 1, 2 or 4 bytes, little-endian
+    uint32_t CharData::*value;
+};
+inline constexpr NumberField NumberFields[] = {
+    {684, 2, &CharData::Might},
+    {688, 2, &CharData::Intellect},
+    {692, 2, &CharData::Personality},
+    {696, 2, &CharData::Endurance},
+    {704, 2, &CharData::Accuracy},  // speed comes first in the block
+    {700, 2, &CharData::Speed},
+    {708, 2, &CharData::Luck},
+    {7000, 2, &CharData::BirthYear},
+    {718, 2, &CharData::Age},
+    {6988, 4, &CharData::SkillPoints},
+    {683, 1, &CharData::Portrait},
+    {6972, 1, &CharData::Voice},
+};
+// Every number of CharData (those from Might up to the skills) has its line.
+static_assert(std::size(NumberFields) ==
+                  (offsetof(CharData, SkillLevel) - offsetof(CharData, Might)) / sizeof(uint32_t),
+              "a number of CharData has no line in NumberFields, or one too many");
 
-// Every field the editor writes, in the order a save hands them to the
-// stream. Decoding walks the same table.
-extern const std::array<BlockField, WrittenFieldCount> WrittenFields;
+inline constexpr int WrittenFieldCount = 1 + static_cast<int>(std::size(NumberFields)) + SkillCount +
+                                         SchoolCount * SchoolSpellCount + 3 * MinorSpellCount;
+
+namespace chardata_detail {
+
+constexpr BlockField Number(const NumberField& n) {
+    const FieldCodec codec = n.width == 1 ? FieldCodec::U8 : n.width == 2 ? FieldCodec::U16 : FieldCodec::U32;
+    return BlockField{n.offset, n.width, codec, n.value};
+}
+
+constexpr BlockField Spell(int offset, SpellSet set, int row, int spell) {
+    return BlockField{static_cast<uint16_t>(offset), 1, FieldCodec::SpellByte, nullptr, -1, set,
+                      static_cast<int8_t>(row), static_cast<int8_t>(spell)};
+}
+
+constexpr std::array<BlockField, WrittenFieldCount> MakeWrittenFields() {
+    std::array<BlockField, WrittenFieldCount> t{};
+    int n = 0;
+    t[n++] = BlockField{0, NameFieldSize, FieldCodec::Name};
+    for (const NumberField& f : NumberFields) t[n++] = Number(f);
+    for (int i = 0; i < SkillCount; ++i)
+        t[n++] = BlockField{static_cast<uint16_t>(SkillWordOffset(i)), 2, FieldCodec::SkillWord, nullptr,
+                            static_cast<int8_t>(i)};
+    // Spell by spell across the nine schools, not school by school.
+    for (int j = 0; j < SchoolSpellCount; ++j)
+        for (int k = 0; k < SchoolCount; ++k)
+            t[n++] = Spell(SpellGridOffset + SpellGroupStride * k + j, SpellSet::School, k, j);
+    for (int j = 0; j < MinorSpellCount; ++j) {
+        t[n++] = Spell(DarkElfSpellOffset + j, SpellSet::DarkElf, 0, j);
+        t[n++] = Spell(VampireSpellOffset + j, SpellSet::Vampire, 0, j);
+        t[n++] = Spell(DragonSpellOffset + j, SpellSet::Dragon, 0, j);
+    }
+    return t;
+}
+
+}  // namespace chardata_detail
+
+// Every field the editor writes, in the order a save encodes them. Decoding
+// walks the same table.
+inline constexpr std::array<BlockField, WrittenFieldCount> WrittenFields = chardata_detail::MakeWrittenFields();
 
 // Overwrites every field of `target` from one 7464-byte block.
 void DecodeCharData(CharData& target, std::span<const uint8_t, CharacterBlockSize> block);
@@ -73,21 +136,59 @@ void DecodeCharData(CharData& target, std::span<const uint8_t, CharacterBlockSiz
 enum class NameCheck { Pass, Mismatch, ReadFailed };
 NameCheck CheckCharName(TStream& stream, const std::string& originalName, int64_t position);
 
-// A run of owned bytes in the block: fields that touch one another. A
-// block's 159 fields form 18 runs.
+// A run of owned bytes in the block: fields that touch one another. A save
+// writes each run with one write, and never a byte between two runs.
 struct ByteRun {
     uint16_t offset;
     uint16_t length;
 };
-inline constexpr int OwnedRunCount = 18;
-extern const std::array<ByteRun, OwnedRunCount> OwnedRuns;
-inline constexpr int OwnedBytesPerBlock = 237;
+
+namespace chardata_detail {
+
+constexpr std::array<bool, CharacterBlockSize> OwnedMap() {
+    std::array<bool, CharacterBlockSize> owned{};
+    for (const BlockField& f : WrittenFields)
+        for (int b = 0; b < f.width; ++b) owned[static_cast<size_t>(f.offset + b)] = true;
+    return owned;
+}
+
+// The runs' count with `runs` null, or the runs themselves.
+constexpr int Runs(ByteRun* runs) {
+    const std::array<bool, CharacterBlockSize> owned = OwnedMap();
+    int n = 0;
+    for (int i = 0; i < CharacterBlockSize;) {
+        if (!owned[static_cast<size_t>(i)]) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < CharacterBlockSize && owned[static_cast<size_t>(end)]) ++end;
+        if (runs) runs[n] = ByteRun{static_cast<uint16_t>(i), static_cast<uint16_t>(end - i)};
+        ++n;
+        i = end;
+    }
+    return n;
+}
+
+}  // namespace chardata_detail
+
+inline constexpr int OwnedRunCount = chardata_detail::Runs(nullptr);  // 18 today
+inline constexpr std::array<ByteRun, OwnedRunCount> OwnedRuns = [] {
+    std::array<ByteRun, OwnedRunCount> runs{};
+    chardata_detail::Runs(runs.data());
+    return runs;
+}();
+inline constexpr int OwnedBytesPerBlock = [] {
+    int total = 0;
+    for (const ByteRun& r : OwnedRuns) total += r.length;
+    return total;
+}();
 
 // Writes every field of `entry` into its place in `block`; bytes outside the
 // fields are left as they are.
 void EncodeCharData(const CharData& entry, std::span<uint8_t, CharacterBlockSize> block);
 
-// Writes the 18 owned runs of `entry` into the block at `position`, each with
+// Writes the owned runs of `entry` into the block at `position`, each with
 // one seek and one write, in block order. Stops at the first failure.
 bool WriteCharData(TStream& stream, const CharData& entry, int64_t position);
 
