@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
 bash scripts/deps.sh cmake ninja-build g++ qt6-base-dev libbenchmark-dev strace python3 fonts-liberation2 file \
-  xvfb xauth g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  xvfb xauth g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libcli11-dev nlohmann-json3-dev
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARNOK_BENCH=ON -DZARNOK_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$jobs" \
   --target editor_bench editor_startup startup qt-first-load save-once make-savegame | grep -v "^\[" || true

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-bash scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev
+bash scripts/deps.sh cmake ninja-build clang-14 libclang-rt-14-dev libcli11-dev nlohmann-json3-dev
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZARNOK_FUZZ=ON -DZARNOK_QT=OFF -DZARNOK_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_load fuzz_roundtrip

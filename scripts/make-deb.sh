@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-bash scripts/deps.sh cmake ninja-build g++ qt6-base-dev python3 dpkg-dev help2man >&2
+bash scripts/deps.sh cmake ninja-build g++ qt6-base-dev python3 dpkg-dev help2man libcli11-dev nlohmann-json3-dev >&2
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON

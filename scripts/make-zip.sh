@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-bash scripts/deps.sh cmake ninja-build python3 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest zip >&2
+bash scripts/deps.sh cmake ninja-build python3 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest zip libcli11-dev nlohmann-json3-dev >&2
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON

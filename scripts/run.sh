@@ -7,7 +7,7 @@ here=$PWD
 cd "$(dirname "$0")/.."
 root=$PWD
 
-bash scripts/deps.sh cmake ninja-build g++ libgtest-dev qt6-base-dev fonts-liberation2
+bash scripts/deps.sh cmake ninja-build g++ libgtest-dev qt6-base-dev fonts-liberation2 libcli11-dev nlohmann-json3-dev
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target zarnok-editor make-savegame -j "$(nproc 2>/dev/null || echo 2)"
 
