@@ -1,5 +1,7 @@
 #include "ui/qt/qt_backend.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -113,6 +115,14 @@ private:
     QButtonGroup* group_;
 };
 
+// A radio group is a plain widget, which Qt presents as an anonymous client
+// area; presented as a grouping, as a group box is, its name and description
+// reach a screen reader as the context of the button that has focus.
+QAccessibleInterface* RadioGroupAccessible(const QString&, QObject* object) {
+    if (auto* group = dynamic_cast<RadioGroupWidget*>(object)) return new QAccessibleWidget(group, QAccessible::Grouping);
+    return nullptr;
+}
+
 // ---- Peers ---------------------------------------------------------------------
 
 class QtPeerBase {
@@ -161,6 +171,14 @@ public:
         widget_->setPalette(palette);
     }
     void SetTabOrder(int) override { backend_.ChainTabOrderLater(control_); }
+    // Qt falls back on its own text (a button's caption) while these are empty.
+    void SetAccessibleName(const std::string& name) override {
+        if (widget_ && widget_->accessibleName() != FromAnsi(name)) widget_->setAccessibleName(FromAnsi(name));
+    }
+    void SetAccessibleDescription(const std::string& description) override {
+        if (widget_ && widget_->accessibleDescription() != FromAnsi(description))
+            widget_->setAccessibleDescription(FromAnsi(description));
+    }
 };
 
 class QtLabelPeer final : public QtPeer<TLabelPeer> {
@@ -428,6 +446,7 @@ QtBackend::QtBackend(int& argc, char** argv)
     // its own before.
     app_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QAccessible::installFactory(RadioGroupAccessible);
     QObject::connect(app_.get(), &QApplication::focusChanged, app_.get(),
                      [this](QWidget*, QWidget* now) { FocusChanged(now); });
 }
