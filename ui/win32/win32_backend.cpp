@@ -742,7 +742,8 @@ IAccPropServices* Win32Backend::AnnotationService() {
 void Win32Backend::Annotate(HWND hwnd, Annotation what, const std::string& text, bool& annotated) {
     if (text.empty() && !annotated) return;
     IAccPropServices* service = AnnotationService();
-    if (!service) return;
+    // A service without the call (Wine's) answers so every time.
+    if (!service || annotationStatus_ == E_NOTIMPL) return;
     const MSAAPROPID property = what == Annotation::Name ? PROPID_ACC_NAME : PROPID_ACC_DESCRIPTION;
     HRESULT result;
     if (text.empty()) {
