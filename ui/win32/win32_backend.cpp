@@ -762,8 +762,8 @@ void Win32Backend::Annotate(HWND hwnd, Annotation what, const std::string& text,
 void Win32Backend::AnnotateAsGrouping(HWND hwnd) {
     IAccPropServices* service = AnnotationService();
     if (!service) return;
-    VARIANT role;
-    VariantInit(&role);
+    // Filled by hand: VariantInit would bring in a library for one line.
+    VARIANT role{};
     role.vt = VT_I4;
     role.lVal = ROLE_SYSTEM_GROUPING;
     const HRESULT result = service->SetHwndProp(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_ROLE, role);
