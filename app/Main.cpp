@@ -78,6 +78,7 @@ TMainForm::TMainForm() : TForm("MainForm") {
         c->SetBounds(d.left, d.top, d.width, d.height);
         c->SetTabOrder(d.tabOrder);
         c->SetEnabled(d.enabled);
+        c->SetAccessibleName(d.accessibleName);
         if (d.style != TextStyle::Inherit) c->SetFont(FontFor(d.style));
     }
 

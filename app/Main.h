@@ -13,6 +13,7 @@
 #include <array>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -138,6 +139,9 @@ extern TMainForm* MainForm;
 // Page binding (editing/selection.cpp).
 void CommitPages(TMainForm& form, CharData& entry);
 void ShowCharData(TMainForm& form, const CharData& entry);
+// An old value, in its label and in the description of the controls that
+// edit it: a screen reader reads a control without the label beside it.
+void ShowOldValue(TLabel& label, const std::string& value, std::initializer_list<TControl*> inputs);
 
 // The program: initialise, create the window (on `file` when one was named),
 // run; 0 when it ends.

@@ -93,6 +93,37 @@ std::string Numbered(const char* prefix, int k) {
     return name;
 }
 
+// The captions shout ("TEMP AGE"); a screen reader reads them as words.
+// Sentence case for a value ("Temp age"), every word capitalised for the
+// name of a school ("Dark Elf").
+std::string Lowered(const char* caption, bool everyWord) {
+    std::string text = caption;
+    bool first = true;
+    for (char& c : text) {
+        if (c == ' ') {
+            first = everyWord;
+            continue;
+        }
+        if (!first && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        first = false;
+    }
+    return text;
+}
+
+// The name of a row's input: what the value is, and that it is the new one
+// (the old one is in the description). A figure row's caption is its old
+// value's ("Old Value:"): the group it fills names it.
+std::string InputName(const std::vector<ControlDesc>& d, const ValueRow& row) {
+    if (row.kind == ValueKind::Figure) {
+        for (const ControlDesc& c : d)
+            if (c.name == row.group) return c.text;
+        throw std::logic_error(std::string("no group ") + row.group + " before its row");
+    }
+    std::string name = Lowered(row.caption.text, false);
+    if (row.kind == ValueKind::Number) name += ", new value";
+    return name;
+}
+
 ControlDesc RowLabel(const ValueRow& row, const RowControl& c, S style) {
     return {.name = c.name, .kind = K::Label, .parent = row.group, .left = c.left, .top = c.top, .text = c.text,
             .style = style};
@@ -106,26 +137,28 @@ void AddRows(std::vector<ControlDesc>& d, const std::string& group, ValueKind ki
         if (row.group != group || row.kind != kind) continue;
         ++added;
         const RowControl& in = row.input;
+        const std::string accessibleName = InputName(d, row);
         switch (kind) {
             case ValueKind::Name:
                 d.push_back(RowLabel(row, row.caption, S::Tag));
                 d.push_back({.name = in.name, .kind = K::Edit, .parent = row.group, .left = in.left, .top = in.top,
                              .width = in.width, .height = in.height, .maxLength = in.maxLength,
-                             .tabOrder = in.tabOrder});
+                             .tabOrder = in.tabOrder, .accessibleName = accessibleName});
                 break;
             case ValueKind::Number:
                 d.push_back(RowLabel(row, row.caption, S::RowName));
                 d.push_back(RowLabel(row, row.old, S::Inherit));
                 d.push_back({.name = in.name, .kind = K::Edit, .parent = row.group, .left = in.left, .top = in.top,
                              .width = in.width, .height = in.height, .style = S::ValueEdit,
-                             .maxLength = in.maxLength, .tabOrder = in.tabOrder});
+                             .maxLength = in.maxLength, .tabOrder = in.tabOrder, .accessibleName = accessibleName});
                 break;
             case ValueKind::Figure:
                 d.push_back(RowLabel(row, row.caption, S::Tag));
                 d.push_back(RowLabel(row, row.old, S::Inherit));
                 d.push_back({.name = in.name, .kind = K::RadioGroup, .parent = row.group, .left = in.left,
                              .top = in.top, .width = in.width, .height = in.height, .style = S::Window,
-                             .tabOrder = in.tabOrder, .items = FigureNames, .columns = 3});
+                             .tabOrder = in.tabOrder, .items = FigureNames, .columns = 3,
+                             .accessibleName = accessibleName});
                 break;
         }
     }
@@ -167,7 +200,7 @@ std::vector<ControlDesc> Build() {
         {.name = "MainLabel5", .kind = K::Label, .parent = "MainGroupBox2a", .left = 8, .top = 24,
          .text = "Select the character you wish to edit below:", .style = S::Blue},
         {.name = "MainNPCComboBox", .kind = K::ComboBox, .parent = "MainGroupBox2a", .left = 16, .top = 48,
-         .width = 297, .height = 21, .tabOrder = 0},
+         .width = 297, .height = 21, .tabOrder = 0, .accessibleName = "Character"},
         {.name = "MainLabel6", .kind = K::Label, .parent = "MainGroupBox2a", .left = 8, .top = 80,
          .text = "Note: the names above won't change until you save the file", .style = S::Blue},
 
@@ -275,16 +308,17 @@ std::vector<ControlDesc> Build() {
         {.name = "MainSkillLabel1", .kind = K::Label, .parent = "SkillGroupBox1", .left = 16, .top = 24,
          .text = "Skill Name:", .style = S::Tag},
         {.name = "SkillComboBox", .kind = K::ComboBox, .parent = "SkillGroupBox1", .left = 88, .top = 20,
-         .width = 153, .height = 21, .tabOrder = 1, .items = SkillNames},
+         .width = 153, .height = 21, .tabOrder = 1, .items = SkillNames, .accessibleName = "Skill"},
         {.name = "MainSkillLabel2", .kind = K::Label, .parent = "SkillGroupBox1", .left = 16, .top = 56,
          .text = "Old Value:", .style = S::Tag},
         {.name = "SkillLabel", .kind = K::Label, .parent = "SkillGroupBox1", .left = 88, .top = 56},
         {.name = "MainSkillLabel3", .kind = K::Label, .parent = "SkillGroupBox1", .left = 16, .top = 104,
          .text = "New Value:", .style = S::Tag},
         {.name = "SkillEdit", .kind = K::Edit, .parent = "SkillGroupBox1", .left = 88, .top = 98, .width = 25,
-         .height = 24, .style = S::ValueEdit, .maxLength = 2, .tabOrder = 0},
+         .height = 24, .style = S::ValueEdit, .maxLength = 2, .tabOrder = 0,
+         .accessibleName = "Skill level, new value"},
         {.name = "SkillRadioGroup", .kind = K::RadioGroup, .parent = "SkillGroupBox1", .left = 120, .top = 88,
-         .width = 129, .height = 89, .tabOrder = 2, .items = RankNames},
+         .width = 129, .height = 89, .tabOrder = 2, .items = RankNames, .accessibleName = "Skill rank"},
 
         {.name = "SkillGroupBox2", .kind = K::GroupBox, .parent = "SkillTabSheet", .left = 264, .top = 0,
          .width = 361, .height = 345, .text = "Spells Known", .style = S::Group, .tabOrder = 0},
@@ -301,10 +335,13 @@ std::vector<ControlDesc> Build() {
         const SpellRowDesc& row = SpellRows[r];
         d.push_back({.name = row.label, .kind = K::Label, .parent = "SkillGroupBox2", .left = 16, .top = 50 + 24 * r,
                      .text = row.caption, .style = S::RowName});
+        // A box has no caption; on screen its row and column say which spell it is.
+        std::string spell = Lowered(row.caption, true);
+        spell += " spell ";
         for (int k = 1; k <= row.boxes; ++k)
             d.push_back({.name = Numbered(row.boxPrefix, k), .kind = K::CheckBox, .parent = "SkillGroupBox2",
                          .left = 96 + 24 * (k - 1), .top = 48 + 24 * r, .width = 13, .height = 17,
-                         .tabOrder = tab++});
+                         .tabOrder = tab++, .accessibleName = Numbered(spell.c_str(), k)});
     }
 
     if (rows != ValueRowCount) throw std::logic_error("a value row's group is not on the window");

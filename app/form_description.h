@@ -40,6 +40,10 @@ struct ControlDesc {
     int columns = 1;
     bool enabled = true;
     bool tabVisible = true;
+    // What a screen reader calls the control; empty where the platform's own
+    // answer (a button's caption) is the right one, and for labels and
+    // containers.
+    std::string accessibleName{};
 };
 
 inline constexpr const char* MainFormCaption = "Zarnok Editor version 1.2  by the Zarnok Editor team";

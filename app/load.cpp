@@ -81,10 +81,10 @@ bool TMainForm::LoadSavegame(TObject* Sender) {
         MainNPCComboBox->AddItem(Characters[i].Name);
     }
     PartyGold = read->Values.Gold;
-    GoldLabel->SetCaption(UnsignedDecimal(PartyGold));
+    ShowOldValue(*GoldLabel, UnsignedDecimal(PartyGold), {GoldEdit});
     GoldEdit->SetText(UnsignedDecimal(PartyGold));
     PartyFood = read->Values.Food;
-    FoodLabel->SetCaption(UnsignedDecimal(PartyFood));
+    ShowOldValue(*FoodLabel, UnsignedDecimal(PartyFood), {FoodEdit});
     FoodEdit->SetText(UnsignedDecimal(PartyFood));
     CurrentCharacter = -1;
     MainNPCComboBox->SetItemIndex(0);

@@ -24,7 +24,7 @@ void ForEachSpellBox(TMainForm& form, CharData& entry, Visit visit) {
 // Portraits and voices beyond the 28 items are kept as stored: the group
 // shows no selection and, left alone, commits nothing.
 void ShowFigure(TLabel& label, TRadioGroup& group, uint32_t value) {
-    label.SetCaption(UnsignedDecimal(value));
+    ShowOldValue(label, UnsignedDecimal(value), {&group});
     const bool selectable = value < group.Items().size();
     group.SetItemIndex(selectable ? static_cast<int>(value) : -1);
 }
@@ -43,6 +43,13 @@ void ForEachCharacterRow(TMainForm& form, Visit visit) {
 
 }  // namespace
 
+void ShowOldValue(TLabel& label, const std::string& value, std::initializer_list<TControl*> inputs) {
+    label.SetCaption(value);
+    std::string description = "Old value ";
+    description += value;
+    for (TControl* input : inputs) input->SetAccessibleDescription(description);
+}
+
 void CommitPages(TMainForm& form, CharData& entry) {
     ForEachCharacterRow(form, [&](const ValueRow& row, const TMainForm::RowControls& c) {
         switch (row.kind) {
@@ -59,7 +66,7 @@ void ShowCharData(TMainForm& form, const CharData& entry) {
         switch (row.kind) {
             case ValueKind::Name: c.edit->SetText(entry.Name); break;
             case ValueKind::Number:
-                c.old->SetCaption(UnsignedDecimal(entry.*row.number));
+                ShowOldValue(*c.old, UnsignedDecimal(entry.*row.number), {c.edit});
                 c.edit->SetText(UnsignedDecimal(entry.*row.number));
                 break;
             case ValueKind::Figure: ShowFigure(*c.old, *c.group, entry.*row.number); break;

@@ -23,7 +23,9 @@ void TMainForm::SkillComboBoxChange(TObject*) {
                        : OldSkillMaster[s]    ? " Master"
                        : OldSkillExpert[s]    ? " Expert"
                                               : "";
-    SkillLabel->SetCaption(UnsignedDecimal(OldSkillLevel[s]) + rank);
+    std::string old = UnsignedDecimal(OldSkillLevel[s]);
+    old += rank;
+    ShowOldValue(*SkillLabel, old, {SkillEdit, SkillRadioGroup});
     const CharData& entry = Characters[c];
     SkillEdit->SetText(UnsignedDecimal(entry.SkillLevel[s]));
     SkillRadioGroup->SetItemIndex(entry.SkillGrandmaster[s] ? 3 : entry.SkillMaster[s] ? 2 : entry.SkillExpert[s] ? 1 : 0);

@@ -13,6 +13,13 @@ public:
     // The answer for the next message box (OK when none is queued).
     virtual void Answer(int button) = 0;
     virtual std::vector<ShownBox> TakeBoxes() = 0;
+    // What a screen reader is told of a control, as the platform's
+    // accessibility interface answers it; the headless window has none and
+    // tells what the layer holds.
+    virtual std::string AccessibleName(const TControl& control) = 0;
+    virtual std::string AccessibleDescription(const TControl& control) = 0;
+    // Why this system cannot tell what the window gave it, or empty.
+    virtual std::string AccessibleTextsUnreadable() { return {}; }
 };
 
 // Each test executable links one backend's harness. The window works on `file`.

@@ -193,4 +193,90 @@ TEST_F(Flows, ANamesOtherBytesSurviveAnEditOfItAndTheSave) {
     EXPECT_EQ(FirstDifference(file->bytes, expected), -1);
 }
 
+// Written out apart from the value rows and the form description.
+TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterShown) {
+    if (const std::string why = h->AccessibleTextsUnreadable(); !why.empty()) GTEST_SKIP() << why;
+    const struct {
+        const char* control;
+        const char* name;
+        uint32_t CharData::*old;  // null: no old value, no description
+    } cases[] = {
+        {"BasicNameEdit", "Name", nullptr},
+        {"MightEdit", "Might, new value", &CharData::Might},
+        {"IntellectEdit", "Intellect, new value", &CharData::Intellect},
+        {"PersonalityEdit", "Personality, new value", &CharData::Personality},
+        {"EnduranceEdit", "Endurance, new value", &CharData::Endurance},
+        {"AccuracyEdit", "Accuracy, new value", &CharData::Accuracy},
+        {"SpeedEdit", "Speed, new value", &CharData::Speed},
+        {"LuckEdit", "Luck, new value", &CharData::Luck},
+        {"BirthEdit", "Birth year, new value", &CharData::BirthYear},
+        {"AgeEdit", "Temp age, new value", &CharData::Age},
+        {"SkillPointEdit", "Skill points, new value", &CharData::SkillPoints},
+        {"VoiceRadioGroup", "Voice", &CharData::Voice},
+        {"PortraitRadioGroup", "Portrait", &CharData::Portrait},
+        {"MainNPCComboBox", "Character", nullptr},
+        {"SkillComboBox", "Skill", nullptr},
+        {"FireCheckBox1", "Fire spell 1", nullptr},
+        {"FireCheckBox3", "Fire spell 3", nullptr},
+        {"DarkCheckBox11", "Dark spell 11", nullptr},
+        {"VampireCheckBox1", "Vampire spell 1", nullptr},
+        {"ElfCheckBox2", "Dark Elf spell 2", nullptr},
+        {"DragonCheckBox4", "Dragon spell 4", nullptr},
+    };
+    auto description = [](uint32_t value) { return "Old value " + std::to_string(value); };
+    auto expectCharacter = [&](const CharData& shown) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.control);
+            const TControl* control = form().FindComponent(c.control);
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(h->AccessibleName(*control), c.name);
+            EXPECT_EQ(h->AccessibleDescription(*control), c.old ? description(shown.*c.old) : "");
+        }
+    };
+    auto expectSkill = [&](const char* old) {
+        EXPECT_EQ(h->AccessibleName(*form().SkillEdit), "Skill level, new value");
+        EXPECT_EQ(h->AccessibleName(*form().SkillRadioGroup), "Skill rank");
+        EXPECT_EQ(h->AccessibleDescription(*form().SkillEdit), old);
+        EXPECT_EQ(h->AccessibleDescription(*form().SkillRadioGroup), old);
+    };
+    auto le32 = [&](int64_t at) {
+        uint32_t v = 0;
+        for (int k = 3; k >= 0; --k) v = v << 8 | original[static_cast<size_t>(at + k)];
+        return v;
+    };
+
+    user().Click(*form().MainButton1);
+    h->TakeBoxes();
+    const auto size = static_cast<int64_t>(original.size());
+    EXPECT_EQ(h->AccessibleName(*form().GoldEdit), "Party gold, new value");
+    EXPECT_EQ(h->AccessibleName(*form().FoodEdit), "Party food, new value");
+    EXPECT_EQ(h->AccessibleDescription(*form().GoldEdit), description(le32(GoldPosition(size))));
+    EXPECT_EQ(h->AccessibleDescription(*form().FoodEdit), description(le32(FoodPosition(size))));
+    expectCharacter(Characters[0]);
+
+    // Another character, with old values of its own, beyond the figures too.
+    CharData& other = Characters[1];
+    uint32_t value = 1000;
+    for (const auto& c : cases)
+        if (c.old) other.*c.old = ++value;
+    other.Voice = 3;
+    other.SkillLevel[0] = 5;
+    other.SkillNormal[0] = other.SkillMaster[0] = other.SkillGrandmaster[0] = false;
+    other.SkillExpert[0] = true;
+    other.SkillLevel[2] = 12;
+    other.SkillNormal[2] = other.SkillExpert[2] = other.SkillMaster[2] = false;
+    other.SkillGrandmaster[2] = true;
+    user().Choose(*form().MainNPCComboBox, 1);
+    expectCharacter(other);
+    EXPECT_EQ(h->AccessibleDescription(*form().MightEdit), "Old value 1001");
+    EXPECT_EQ(h->AccessibleDescription(*form().VoiceRadioGroup), "Old value 3");
+    EXPECT_EQ(h->AccessibleDescription(*form().PortraitRadioGroup), "Old value 1012");
+    expectSkill("Old value 5 Expert");
+    Page(form().SkillTabSheet);
+    user().Choose(*form().SkillComboBox, 2);
+    expectSkill("Old value 12 Grandmaster");
+    // The party's values are the load's, whoever is shown.
+    EXPECT_EQ(h->AccessibleDescription(*form().GoldEdit), description(le32(GoldPosition(size))));
+}
+
 }  // namespace

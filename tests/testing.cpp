@@ -154,6 +154,8 @@ public:
         boxes.swap(backend_.boxes);
         return boxes;
     }
+    std::string AccessibleName(const TControl& control) override { return control.AccessibleName(); }
+    std::string AccessibleDescription(const TControl& control) override { return control.AccessibleDescription(); }
 
 private:
     HeadlessBackend backend_;

@@ -175,6 +175,8 @@ private:
         void SetVisible(bool on) override { Note("Visible", on); }
         void SetFont(const TFont& f, bool own) override { Note("Font", f.Height, own); }
         void SetTabOrder(int order) override { Note("TabOrder", order); }
+        void SetAccessibleName(const std::string& n) override { Note("AccessibleName", n); }
+        void SetAccessibleDescription(const std::string& d) override { Note("AccessibleDescription", d); }
 
     protected:
         template <class... V>
@@ -298,6 +300,12 @@ TEST_F(PeerTest, EverySetterReachesTheAttachedPeer) {
         {[&] { edit->SetVisible(false); }, "Edit.Visible 0"},
         {[&] { edit->SetFont(big); }, "Edit.Font 13 1"},
         {[&] { edit->SetTabOrder(7); }, "Edit.TabOrder 7"},
+        {[&] { edit->SetAccessibleName("Might, new value"); }, "Edit.AccessibleName Might, new value"},
+        {[&] { edit->SetAccessibleDescription("Old value 5"); }, "Edit.AccessibleDescription Old value 5"},
+        {[&] { radio->SetAccessibleName("Voice"); }, "Radio.AccessibleName Voice"},
+        {[&] { radio->SetAccessibleDescription("Old value 3"); }, "Radio.AccessibleDescription Old value 3"},
+        {[&] { box->SetAccessibleName("Fire spell 3"); }, "Box.AccessibleName Fire spell 3"},
+        {[&] { list->SetAccessibleName("Skill"); }, "List.AccessibleName Skill"},
         {[&] { edit->SetText("abc"); }, "Edit.Text abc"},
         {[&] { edit->SetMaxLength(5); }, "Edit.MaxLength 5"},
         {[&] { label->SetCaption("L"); }, "Label.Caption L"},
@@ -330,7 +338,9 @@ TEST_F(PeerTest, EverySetterReachesTheAttachedPeer) {
 
 TEST_F(PeerTest, AttachingTellsThePeerEverything) {
     form.Realise(widgets);
-    const std::set<std::string> common = {"Bounds", "Enabled", "Visible", "Font", "TabOrder"};
+    const std::set<std::string> common = {"Bounds",   "Enabled",        "Visible",
+                                          "Font",     "TabOrder",       "AccessibleName",
+                                          "AccessibleDescription"};
     const struct {
         std::string control;
         std::set<std::string> own;
@@ -362,6 +372,22 @@ TEST_F(PeerTest, APagesControlsGetPeersWhenItsTabIsFirstShown) {
     sheet->SetTabVisible(true);
     EXPECT_NE(edit->Peer(), nullptr);
     EXPECT_TRUE(Heard("Edit").contains("Edit.Text"));
+}
+
+// The editor names its controls once, as it builds the window, long before
+// the pages they lie on get their native widgets.
+TEST_F(PeerTest, NamesGivenBeforeThereIsAPeerArriveWithIt) {
+    sheet->SetTabVisible(false);
+    edit->SetAccessibleName("Might, new value");
+    radio->SetAccessibleName("Voice");
+    radio->SetAccessibleDescription("Old value 3");
+    form.Realise(widgets);
+    edit->SetAccessibleDescription("Old value 5");
+    EXPECT_TRUE(Heard("Edit").empty());
+    sheet->SetTabVisible(true);
+    for (const char* heard : {"Edit.AccessibleName Might, new value", "Edit.AccessibleDescription Old value 5",
+                              "Radio.AccessibleName Voice", "Radio.AccessibleDescription Old value 3"})
+        EXPECT_NE(std::find(widgets.log.begin(), widgets.log.end(), heard), widgets.log.end()) << heard;
 }
 
 }  // namespace

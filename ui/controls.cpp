@@ -40,6 +40,16 @@ void TControl::SetTabOrder(int order) {
     if (peer_) peer_->SetTabOrder(tabOrder_);
 }
 
+void TControl::SetAccessibleName(const std::string& name) {
+    accessibleName_ = name;
+    if (peer_) peer_->SetAccessibleName(accessibleName_);
+}
+
+void TControl::SetAccessibleDescription(const std::string& description) {
+    accessibleDescription_ = description;
+    if (peer_) peer_->SetAccessibleDescription(accessibleDescription_);
+}
+
 const TFont& TControl::Font() const {
     if (parentFont_ && parent_) return parent_->Font();
     return font_;
@@ -113,6 +123,8 @@ void TControl::Replay() {
     peer_->SetEnabled(EnabledInTree());
     peer_->SetVisible(visible_);
     peer_->SetTabOrder(tabOrder_);
+    peer_->SetAccessibleName(accessibleName_);
+    peer_->SetAccessibleDescription(accessibleDescription_);
 }
 
 void RunHandler(const TNotifyEvent& handler, TObject* sender) {

@@ -82,6 +82,14 @@ public:
     void SetFont(const TFont& font);
     bool ParentFont() const { return parentFont_; }
 
+    // For screen readers: a control with no caption of its own needs a name
+    // (what the edit is for), and one whose old value sits in a label beside
+    // it a description (the label is not read with the control).
+    const std::string& AccessibleName() const { return accessibleName_; }
+    void SetAccessibleName(const std::string& name);
+    const std::string& AccessibleDescription() const { return accessibleDescription_; }
+    void SetAccessibleDescription(const std::string& description);
+
     // Could a user reach this control now: visible and enabled up to the form,
     // and on the page that is shown?
     bool UserReachable() const;
@@ -125,6 +133,8 @@ private:
     int tabOrder_ = 0;
     TFont font_;
     bool parentFont_ = true;
+    std::string accessibleName_;
+    std::string accessibleDescription_;
     std::unique_ptr<TControlPeer> peer_;
 };
 

@@ -39,6 +39,11 @@ public:
     // parent's, which a toolkit that inherits fonts by itself may skip.
     virtual void SetFont(const TFont& font, bool own) = 0;
     virtual void SetTabOrder(int order) = 0;
+    // What a screen reader says the control is, and what it adds after the
+    // name. Empty: whatever the platform says by itself (a button's caption,
+    // a radio button's item).
+    virtual void SetAccessibleName(const std::string& name) = 0;
+    virtual void SetAccessibleDescription(const std::string& description) = 0;
 };
 
 class TLabelPeer : public TControlPeer {

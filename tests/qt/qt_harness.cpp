@@ -203,6 +203,20 @@ std::vector<ShownBox> QtHarness::TakeBoxes() {
     return boxes;
 }
 
+std::string AccessibleText(const TControl& control, QAccessible::Text text) {
+    QWidget* widget = QtBackend::WidgetOf(control);
+    if (!widget) return "(no widget)";
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    if (!accessible) return "(no accessible interface)";
+    return ToAnsi(accessible->text(text)).value_or("(not Windows-1252)");
+}
+
+std::string QtHarness::AccessibleName(const TControl& control) { return AccessibleText(control, QAccessible::Name); }
+
+std::string QtHarness::AccessibleDescription(const TControl& control) {
+    return AccessibleText(control, QAccessible::Description);
+}
+
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
     return std::make_unique<QtHarness>(std::move(file));
 }

@@ -4,6 +4,8 @@
 #include "tests/flows.h"
 #include "ui/qt/qt_backend.h"
 
+#include <QAccessible>
+
 #include <deque>
 
 // The real QMessageBox, answered by pressing its button with the mouse.
@@ -50,6 +52,8 @@ public:
     UserDriver& User() override { return *user_; }
     void Answer(int button) override { backend_.answers.push_back(button); }
     std::vector<ShownBox> TakeBoxes() override;
+    std::string AccessibleName(const TControl& control) override;
+    std::string AccessibleDescription(const TControl& control) override;
     QtTestBackend& Backend() { return backend_; }
     QtDriver& Driver() { return *user_; }
 
@@ -59,6 +63,10 @@ private:
     TMainForm* form_ = nullptr;
     std::unique_ptr<QtDriver> user_;
 };
+
+// What Qt's accessibility interface, which the AT-SPI bridge passes on to
+// screen readers, answers for a control's widget.
+std::string AccessibleText(const TControl& control, QAccessible::Text text);
 
 // One QApplication for the whole test run.
 QtTestBackend& SharedQtBackend();

@@ -135,6 +135,38 @@ TEST_F(QtWindow, MessageBoxesShowTheFlagsIconButtonsAndDefault) {
     }
 }
 
+// Around the names the window gives (see Flows): what a screen reader gets
+// from Qt by itself.
+TEST_F(QtWindow, ScreenReadersGetButtonCaptionsListValuesAndRadioButtonsInTheirNamedGroup) {
+    Load();
+    for (const TButton* button : {form().MainButton1, form().MainButton3})
+        EXPECT_EQ(AccessibleText(*button, QAccessible::Name), button->Caption());
+    for (const TComboBox* list : {form().MainNPCComboBox, form().SkillComboBox}) {
+        SCOPED_TRACE(list->Name);
+        QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(W(list));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->role(), QAccessible::ComboBox);
+        EXPECT_EQ(ToAnsi(combo->text(QAccessible::Value)), list->Items()[static_cast<size_t>(list->ItemIndex())]);
+        ASSERT_EQ(combo->childCount(), 1);
+        EXPECT_EQ(combo->child(0)->role(), QAccessible::List);
+        EXPECT_EQ(combo->indexOfChild(combo->child(0)), 0);
+    }
+    for (const TRadioGroup* radio : {form().SkillRadioGroup, form().VoiceRadioGroup, form().PortraitRadioGroup}) {
+        SCOPED_TRACE(radio->Name);
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(W(radio));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->role(), QAccessible::Grouping);
+        EXPECT_EQ(ToAnsi(group->text(QAccessible::Name)), radio->AccessibleName());
+        ASSERT_EQ(group->childCount(), static_cast<int>(radio->Items().size()));
+        for (int i = 0; i < group->childCount(); ++i) {
+            QAccessibleInterface* button = group->child(i);
+            EXPECT_EQ(button->role(), QAccessible::RadioButton);
+            EXPECT_EQ(ToAnsi(button->text(QAccessible::Name)), radio->Items()[static_cast<size_t>(i)]);
+            EXPECT_EQ(button->parent(), group);
+        }
+    }
+}
+
 TEST_F(QtWindow, AnExceptionInAHandlerIsShownAndTheWindowGoesOn) {
     form().MainButton1->OnClick = [](TObject*) { throw std::runtime_error("Out of cheese"); };
     h->User().Click(*form().MainButton1);

@@ -3,6 +3,10 @@
 #include "tests/contract.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -225,6 +229,91 @@ std::vector<ShownBox> Win32Harness::TakeBoxes() {
     std::vector<ShownBox> boxes;
     boxes.swap(backend_.boxes);
     return boxes;
+}
+
+namespace {
+
+// The object a screen reader asks about a window; released by the caller.
+IAccessible* AccessibleOf(HWND hwnd) {
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&accessible))))
+        return nullptr;
+    return accessible;
+}
+
+VARIANT Self() {
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    return self;
+}
+
+}  // namespace
+
+std::string AskAccessible(HWND hwnd, bool description) {
+    IAccessible* accessible = AccessibleOf(hwnd);
+    if (!accessible) return "(no accessible object)";
+    BSTR text = nullptr;
+    const HRESULT r = description ? accessible->get_accDescription(Self(), &text) : accessible->get_accName(Self(), &text);
+    accessible->Release();
+    std::string out;
+    if (SUCCEEDED(r) && text) {
+        const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+        out.resize(static_cast<size_t>(std::max(n, 1)));
+        WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
+        out.resize(out.size() - 1);
+    }
+    SysFreeString(text);
+    return out;
+}
+
+long AccessibleRole(HWND hwnd) {
+    IAccessible* accessible = AccessibleOf(hwnd);
+    if (!accessible) return -1;
+    VARIANT role;
+    VariantInit(&role);
+    const HRESULT r = accessible->get_accRole(Self(), &role);
+    accessible->Release();
+    return SUCCEEDED(r) && role.vt == VT_I4 ? role.lVal : -1;
+}
+
+HRESULT AnnotationSupport() {
+    static const HRESULT support = [] {
+        const bool started = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        void* object = nullptr;
+        HRESULT r = CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices, &object);
+        if (SUCCEEDED(r)) {
+            auto* service = static_cast<IAccPropServices*>(object);
+            HWND scratch = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+            r = service->SetHwndPropStr(scratch, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME, L"Probe");
+            if (SUCCEEDED(r) && AskAccessible(scratch, false) != "Probe") r = E_FAIL;
+            service->ClearHwndProps(scratch, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &PROPID_ACC_NAME, 1);
+            DestroyWindow(scratch);
+            service->Release();
+        }
+        if (started) CoUninitialize();
+        return r;
+    }();
+    return support;
+}
+
+std::string Win32Harness::AccessibleName(const TControl& control) { return AskAccessible(backend_.WindowOf(control), false); }
+
+std::string Win32Harness::AccessibleDescription(const TControl& control) {
+    return AskAccessible(backend_.WindowOf(control), true);
+}
+
+std::string Win32Harness::AccessibleTextsUnreadable() {
+    const HRESULT support = AnnotationSupport();
+    if (SUCCEEDED(support)) return {};
+    char why[200];
+    std::snprintf(why, sizeof why,
+                  "this system's annotation service does not take a name put on a window (0x%08lX; E_NOTIMPL is "
+                  "Wine's answer): what the window tells screen readers cannot be read back here",
+                  static_cast<unsigned long>(support));
+    return why;
 }
 
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {

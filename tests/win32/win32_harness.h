@@ -60,6 +60,9 @@ public:
     UserDriver& User() override { return *user_; }
     void Answer(int button) override { backend_.answers.push_back(button); }
     std::vector<ShownBox> TakeBoxes() override;
+    std::string AccessibleName(const TControl& control) override;
+    std::string AccessibleDescription(const TControl& control) override;
+    std::string AccessibleTextsUnreadable() override;
     Win32TestBackend& Backend() { return backend_; }
     Win32Driver& Driver() { return *user_; }
 
@@ -69,3 +72,13 @@ private:
     TMainForm* form_ = nullptr;
     std::unique_ptr<Win32Driver> user_;
 };
+
+// What a screen reader gets from the standard accessible object of a window
+// (AccessibleObjectFromWindow, OBJID_CLIENT): its name or its description,
+// in the system's code page; "(no accessible object)" when there is none.
+std::string AskAccessible(HWND hwnd, bool description);
+// The role that object gives, or -1.
+long AccessibleRole(HWND hwnd);
+// How the system's annotation service answers a name put on a window:
+// S_OK, or why not (Wine's answers E_NOTIMPL).
+HRESULT AnnotationSupport();

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 namespace {
 
@@ -118,6 +119,29 @@ TEST_F(Win32Window, TheNameCheckUpperCasesWithTheSystem) {
     EXPECT_EQ(AnsiUpperCase("\xE9lise"), "\xC9LISE");
 }
 
+// Around the names the window gives (see Flows, which reads them back where
+// the system can): what a screen reader gets from the system by itself, and
+// that the window put every name to the system's annotation service.
+TEST_F(Win32Window, ScreenReadersFindEveryNamedControlAndButtonCaptions) {
+    Load();
+    for (const TButton* button : {form().MainButton1, form().MainButton3})
+        EXPECT_EQ(AskAccessible(W(button), false), button->Caption());
+    int named = 0;
+    for (const auto& owned : form().Components()) {
+        if (owned->AccessibleName().empty()) continue;
+        ++named;
+        SCOPED_TRACE(owned->Name);
+        EXPECT_NE(AccessibleRole(W(owned.get())), -1) << "no accessible object for its window";
+    }
+    EXPECT_GT(named, 111) << "the spell boxes and more";
+    const HRESULT support = AnnotationSupport();
+    // Where the service refuses, the window heard the very refusal: it asked.
+    EXPECT_EQ(h->Backend().AnnotationStatus(), SUCCEEDED(support) ? S_OK : support);
+    if (FAILED(support)) return;
+    for (const TRadioGroup* radio : {form().SkillRadioGroup, form().VoiceRadioGroup, form().PortraitRadioGroup})
+        EXPECT_EQ(AccessibleRole(W(radio)), ROLE_SYSTEM_GROUPING) << radio->Name;
+}
+
 TEST_F(Win32Window, AnExceptionInAHandlerIsShownAndTheWindowGoesOn) {
     form().MainButton1->OnClick = [](TObject*) { throw std::runtime_error("Out of cheese"); };
     h->User().Click(*form().MainButton1);
@@ -158,3 +182,4 @@ TEST(Win32OnDisk, LoadEditSaveInTheCurrentFolder) {
 }
 
 }  // namespace
+

@@ -1,5 +1,8 @@
 #include "ui/qt/qt_backend.h"
 
+#include <QAccessible>
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -113,6 +116,50 @@ private:
     QButtonGroup* group_;
 };
 
+// Qt on Linux names a drop-down list by its current item, and leaves what
+// the list is for to a label's relation; these lists have no label that says
+// it ("Character", "Skill"). So the name the layer gives is the name; the
+// rest is as Qt's own: the current item the value, the open list the one
+// child, opening and closing it the actions.
+class ComboBoxAccessible final : public QAccessibleWidget {
+public:
+    explicit ComboBoxAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && !Combo()->accessibleName().isEmpty()) return Combo()->accessibleName();
+        if (t == QAccessible::Name || t == QAccessible::Value) return Combo()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return Combo()->view() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && Combo()->view() ? QAccessible::queryAccessibleInterface(Combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && Combo()->view() && child->object() == Combo()->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action != showMenuAction() && action != pressAction()) return;
+        if (Combo()->view()->isVisible())
+            Combo()->hidePopup();
+        else
+            Combo()->showPopup();
+    }
+
+private:
+    QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
+};
+
+// Made for the window's own widgets; Qt's answer for every other.
+QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
+    // A radio group is a plain widget, which Qt presents as an anonymous
+    // client area; presented as a grouping, as a group box is, its name and
+    // description reach a screen reader as the context of its buttons.
+    if (auto* group = dynamic_cast<RadioGroupWidget*>(object)) return new QAccessibleWidget(group, QAccessible::Grouping);
+    if (auto* combo = qobject_cast<QComboBox*>(object); combo && !combo->isEditable())
+        return new ComboBoxAccessible(combo);
+    return nullptr;
+}
+
 // ---- Peers ---------------------------------------------------------------------
 
 class QtPeerBase {
@@ -161,6 +208,14 @@ public:
         widget_->setPalette(palette);
     }
     void SetTabOrder(int) override { backend_.ChainTabOrderLater(control_); }
+    // Qt falls back on its own text (a button's caption) while these are empty.
+    void SetAccessibleName(const std::string& name) override {
+        if (widget_ && widget_->accessibleName() != FromAnsi(name)) widget_->setAccessibleName(FromAnsi(name));
+    }
+    void SetAccessibleDescription(const std::string& description) override {
+        if (widget_ && widget_->accessibleDescription() != FromAnsi(description))
+            widget_->setAccessibleDescription(FromAnsi(description));
+    }
 };
 
 class QtLabelPeer final : public QtPeer<TLabelPeer> {
@@ -428,6 +483,7 @@ QtBackend::QtBackend(int& argc, char** argv)
     // its own before.
     app_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QAccessible::installFactory(AccessibleFor);
     QObject::connect(app_.get(), &QApplication::focusChanged, app_.get(),
                      [this](QWidget*, QWidget* now) { FocusChanged(now); });
 }

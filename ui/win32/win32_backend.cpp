@@ -1,6 +1,7 @@
 #include "ui/win32/win32_backend.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -91,7 +92,12 @@ public:
         Tie(hwnd, &control);
     }
     virtual ~Win32PeerBase() {
-        if (IsWindow(hwnd_)) RemovePropA(hwnd_, kControlProp);
+        if (!IsWindow(hwnd_)) return;
+        RemovePropA(hwnd_, kControlProp);
+        // The service keeps what it was told by window handle, and the
+        // system hands handles out again.
+        backend_.Annotate(hwnd_, Win32Backend::Annotation::Name, {}, named_);
+        backend_.Annotate(hwnd_, Win32Backend::Annotation::Description, {}, described_);
     }
     HWND Window() const { return hwnd_; }
 
@@ -107,6 +113,8 @@ protected:
     Win32Backend& backend_;
     TControl& control_;
     HWND hwnd_;
+    bool named_ = false;
+    bool described_ = false;
 };
 
 template <class Interface>
@@ -134,6 +142,12 @@ public:
             if (HWND w = Win32Backend::WindowOf(*sibling)) after = w;
         }
         SetWindowPos(hwnd_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    void SetAccessibleName(const std::string& name) override {
+        backend_.Annotate(hwnd_, Win32Backend::Annotation::Name, name, named_);
+    }
+    void SetAccessibleDescription(const std::string& description) override {
+        backend_.Annotate(hwnd_, Win32Backend::Annotation::Description, description, described_);
     }
 
 protected:
@@ -177,6 +191,10 @@ public:
         Invalidate();
     }
     void SetTabOrder(int) override {}
+    // A label that is no window has no window to annotate; a screen reader
+    // reads its text where its parent draws it.
+    void SetAccessibleName(const std::string&) override {}
+    void SetAccessibleDescription(const std::string&) override {}
     void SetCaption(const std::string& caption) override {
         Invalidate();
         caption_ = caption;
@@ -513,6 +531,8 @@ Win32Backend::Win32Backend() {
 }
 
 Win32Backend::~Win32Backend() {
+    if (annotations_) annotations_->Release();
+    if (comStarted_) CoUninitialize();
     if (measuring_) DeleteDC(measuring_);
     for (auto& [key, font] : fonts_) DeleteObject(font);
     if (g_backend == this) g_backend = nullptr;
@@ -780,7 +800,9 @@ std::unique_ptr<TComboBoxPeer> Win32Backend::MakePeer(TComboBox& list) {
 }
 
 std::unique_ptr<TRadioGroupPeer> Win32Backend::MakePeer(TRadioGroup& group) {
-    return std::make_unique<Win32RadioGroupPeer>(*this, group, Create(group, kContainerClass, kChild, WS_EX_CONTROLPARENT));
+    HWND hwnd = Create(group, kContainerClass, kChild, WS_EX_CONTROLPARENT);
+    AnnotateAsGrouping(hwnd);
+    return std::make_unique<Win32RadioGroupPeer>(*this, group, hwnd);
 }
 
 namespace {
@@ -839,4 +861,50 @@ int Win32Backend::MessageBox(const std::string& text, const std::string& caption
     HWND owner = main_ && IsWindowVisible(main_) ? main_ : nullptr;
     const int answer = ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
     return answer == IDOK ? AnswerOk : AnswerCancel;
+}
+
+// ---- Names and descriptions for screen readers ---------------------------------
+
+IAccPropServices* Win32Backend::AnnotationService() {
+    if (annotationsTried_) return annotations_;
+    annotationsTried_ = true;
+    // The service is a COM object: the window's thread joins an apartment
+    // unless the program put it in one already (then that one serves).
+    const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    comStarted_ = SUCCEEDED(started);
+    void* service = nullptr;
+    annotationStatus_ = CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices, &service);
+    if (SUCCEEDED(annotationStatus_)) annotations_ = static_cast<IAccPropServices*>(service);
+    return annotations_;
+}
+
+void Win32Backend::Annotate(HWND hwnd, Annotation what, const std::string& text, bool& annotated) {
+    if (text.empty() && !annotated) return;
+    IAccPropServices* service = AnnotationService();
+    // A service without the call (Wine's) answers so every time.
+    if (!service || annotationStatus_ == E_NOTIMPL) return;
+    const MSAAPROPID property = what == Annotation::Name ? PROPID_ACC_NAME : PROPID_ACC_DESCRIPTION;
+    HRESULT result;
+    if (text.empty()) {
+        result = service->ClearHwndProps(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &property, 1);
+    } else {
+        // The window's text is in the system's code page, and so is this.
+        const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring wide(static_cast<size_t>(n), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+        result = service->SetHwndPropStr(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, property, wide.c_str());
+    }
+    annotated = !text.empty() && SUCCEEDED(result);
+    if (FAILED(result)) annotationStatus_ = result;
+}
+
+void Win32Backend::AnnotateAsGrouping(HWND hwnd) {
+    IAccPropServices* service = AnnotationService();
+    if (!service) return;
+    // Filled by hand: VariantInit would bring in a library for one line.
+    VARIANT role{};
+    role.vt = VT_I4;
+    role.lVal = ROLE_SYSTEM_GROUPING;
+    const HRESULT result = service->SetHwndProp(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_ROLE, role);
+    if (FAILED(result)) annotationStatus_ = result;
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+struct IAccPropServices;
+
 class Win32Backend : public TBackend, public TWidgetSet {
 public:
     Win32Backend();
@@ -68,6 +70,18 @@ public:
     // While the backend itself changes a window, what it reports is not the user's.
     bool syncing = false;
 
+    // What a screen reader is told of a window beyond what the system works
+    // out from it, through the system's annotation service. An empty text
+    // gives the system's own answer back. `annotated` keeps whether the
+    // window carries one of ours, so an empty text costs nothing until then.
+    enum class Annotation { Name, Description };
+    void Annotate(HWND hwnd, Annotation what, const std::string& text, bool& annotated);
+    // A radio group's window is a plain container: announced as a grouping.
+    void AnnotateAsGrouping(HWND hwnd);
+    // The service's answer to the last annotation that failed, or S_OK; the
+    // result of starting it when there is none.
+    HRESULT AnnotationStatus() const { return annotationStatus_; }
+
 private:
     // Labels are drawn by the window they lie on, over its own painting.
     static void PaintLabels(const TWinControl& container, HDC dc);
@@ -81,4 +95,9 @@ private:
     HDC measuring_ = nullptr;
     int nextId_ = 100;
     double scale_ = 1.0;
+    IAccPropServices* AnnotationService();
+    IAccPropServices* annotations_ = nullptr;
+    bool annotationsTried_ = false;
+    bool comStarted_ = false;
+    HRESULT annotationStatus_ = S_OK;
 };
