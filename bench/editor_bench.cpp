@@ -73,21 +73,10 @@ struct HeadlessEditor {
 
 void BM_Load(benchmark::State& state) {
     const WorkingFile& file = FileOf(state.range(0));
-    std::array<uint8_t, CharacterBlockSize> block{};
+    Savegame save;
     for (auto _ : state) {
         auto stream = OpenFileStream(file.Path(), OpenMode::Read);
-        const int64_t size = stream->Size();
-        for (int i = 0; i < CharacterCount; ++i) {
-            stream->Seek(BlockPosition(size, i));
-            stream->Read(block.data(), block.size());
-            DecodeCharData(Characters[static_cast<size_t>(i)], block);
-        }
-        uint32_t party[2];
-        stream->Seek(GoldPosition(size));
-        stream->Read(&party[0], 4);
-        stream->Seek(FoodPosition(size));
-        stream->Read(&party[1], 4);
-        benchmark::DoNotOptimize(party);
+        benchmark::DoNotOptimize(ReadSavegame(*stream, save));
     }
 }
 
@@ -236,12 +225,15 @@ void BM_ChangeCharacterQt(benchmark::State& state) {
         // The load's box would wait for a user: fill the window without it.
         TMainForm& form = *MainForm;
         form.MainNPCComboBox->Clear();
-        auto stream = OpenFileStream(file.Path(), OpenMode::Read);
-        std::array<uint8_t, CharacterBlockSize> block{};
+        Savegame save;
+        if (ReadSavegameFile(*PlatformFileSystem(), file.Path(), save) != ReadStatus::Ok) {
+            state.SkipWithError("cannot read the savegame");
+            MainForm = nullptr;
+            Application = nullptr;
+            return;
+        }
         for (int c = 0; c < CharacterCount; ++c) {
-            stream->Seek(BlockPosition(file.Size(), c));
-            stream->Read(block.data(), block.size());
-            DecodeCharData(Characters[static_cast<size_t>(c)], block);
+            Characters[static_cast<size_t>(c)] = save.Characters[static_cast<size_t>(c)];
             form.MainNPCComboBox->AddItem(Characters[static_cast<size_t>(c)].Name);
         }
         form.MainNPCComboBox->SetItemIndex(0);
