@@ -5,16 +5,8 @@
 #endif
 
 #include "savegame/core/file_system.h"
+#include "savegame/core/windows1252.h"
 
-#ifndef _WIN32
-namespace {
-// 0x80..0x9F of Windows-1252; 0 where the code page has no character, so
-// those bytes stand for U+0080..U+009F themselves.
-constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-}  // namespace
-#endif
 
 std::string DisplayText(const std::string& utf8) {
 #ifdef _WIN32
@@ -45,11 +37,8 @@ std::string DisplayText(const std::string& utf8) {
             continue;
         }
         i += static_cast<size_t>(length);
-        char mapped = '?';
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) mapped = static_cast<char>(c);
-        for (int k = 0; k < 32 && mapped == '?' && c != '?'; ++k)
-            if (kHigh[k] ? kHigh[k] == c : c == char32_t(0x80 + k)) mapped = static_cast<char>(0x80 + k);
-        out.push_back(mapped);
+        const int mapped = ToWindows1252(c);
+        out.push_back(mapped < 0 ? '?' : static_cast<char>(mapped));
     }
     return out;
 #endif

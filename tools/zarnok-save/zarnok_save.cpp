@@ -1,5 +1,7 @@
 #include "tools/zarnok-save/zarnok_save.h"
 
+#include "savegame/core/windows1252.h"
+
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
@@ -349,16 +351,11 @@ int Check(FileSystem& files, const std::string& path, std::ostream& out, std::os
 // ---- Text ---------------------------------------------------------------------
 
 std::string Windows1252ToUtf8(const std::string& bytes) {
-    static constexpr std::array<char16_t, 32> high = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
     std::string text;
     text.reserve(bytes.size());
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        const char32_t u = b >= 0x80 && b < 0xA0 ? high[b - 0x80] : b;
+        const char32_t u = FromWindows1252(b);
         if (u < 0x80) {
             text += static_cast<char>(u);
         } else if (u < 0x800) {
