@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr size_t kOwnedPartyOffset = size_t{CharacterCount} * OwnedBytesPerBlock;
-
 // Appends the owned runs of one block, as they stand in `block`.
 void AppendRuns(OwnedImage& image, const uint8_t* block) {
     for (const ByteRun& run : OwnedRuns) image.insert(image.end(), block + run.offset, block + run.offset + run.length);
