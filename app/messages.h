@@ -2,6 +2,8 @@
 // the savegame take its name as the messages show it ("EDITME.DOD").
 #pragma once
 
+#include "savegame/core/backup.h"
+
 #include <cstdint>
 #include <string>
 
@@ -30,8 +32,6 @@ inline constexpr const char* FileChangedCaption = "Warning: File Changed";
 inline constexpr const char* NoBackupCaption = "Warning: No Backup";
 inline constexpr const char* SaveCancelledCaption = "Error: Save Cancelled";
 
-inline constexpr const char* NoSpace = "not enough space";
-inline constexpr const char* NoPermission = "no permission";
-inline constexpr const char* BackupTooLarge = "the file is larger than 256 MiB";
-inline constexpr const char* CopyDiffers = "the copy differs from the file";
+// Why no backup could be made, as the "No Backup" question says it.
+const char* BackupReason(BackupStatus status);
 }  // namespace msg

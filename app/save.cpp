@@ -26,15 +26,6 @@ std::tm LocalNow() {
     return local;
 }
 
-const char* ReasonOf(BackupStatus status) {
-    switch (status) {
-        case BackupStatus::NoSpace: return msg::NoSpace;
-        case BackupStatus::TooLarge: return msg::BackupTooLarge;
-        case BackupStatus::Differs: return msg::CopyDiffers;
-        default: return msg::NoPermission;
-    }
-}
-
 constexpr unsigned AskOkCancel = BoxOkCancel | BoxIconWarning | BoxDefaultButton2;
 
 }  // namespace
@@ -92,7 +83,7 @@ void TMainForm::MainButton3Click(TObject* Sender) {
                 return Outcome::Kept;
             }
             if (backup.status != BackupStatus::Made &&
-                Application->MessageBox(msg::NoBackup(name, ReasonOf(backup.status)), msg::NoBackupCaption,
+                Application->MessageBox(msg::NoBackup(name, msg::BackupReason(backup.status)), msg::NoBackupCaption,
                                         AskOkCancel) != AnswerOk)
                 return Outcome::Kept;
             BackupDue = false;
