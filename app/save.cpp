@@ -35,13 +35,15 @@ void TMainForm::MainButton3Click(TObject* Sender) {
         return;
     const std::string name = WorkingName();
     if (CurrentCharacter != -1) CommitPages(*this, Characters[static_cast<size_t>(CurrentCharacter)]);
-    CommitParty(*this, PartyValues);
+    // Gold and food as typed; text that is no number keeps the value loaded.
+    Party values = PartyValues;
+    CommitParty(*this, values);
 
     SaveRequest request;
     request.path = WorkingFile;
     request.saved = &Saved;
     request.roster = &Characters;
-    request.values = PartyValues;
+    request.values = values;
     request.backup = BackupDue;
     request.now = Now ? Now() : LocalNow();
     request.fileChanged = [&] {
@@ -54,7 +56,10 @@ void TMainForm::MainButton3Click(TObject* Sender) {
     const SaveResult result = SaveSavegame(*Files, request);
     // A backup made, or declined by the answer to "No Backup": either way the
     // question is not asked again before the next LOAD.
-    if (result.status == SaveStatus::Written || result.status == SaveStatus::WriteFailed) BackupDue = false;
+    if (result.status == SaveStatus::Written || result.status == SaveStatus::WriteFailed) {
+        BackupDue = false;
+        PartyValues = values;
+    }
 
     Outcome outcome = Outcome::Kept;
     switch (result.status) {

@@ -11,14 +11,6 @@ void AppendRuns(OwnedImage& image, const uint8_t* block) {
     for (const ByteRun& run : OwnedRuns) image.insert(image.end(), block + run.offset, block + run.offset + run.length);
 }
 
-void AppendParty(OwnedImage& image, const Party& values) {
-    for (const PartyField& f : PartyFields) {
-        uint8_t bytes[4];
-        EncodeLittleEndian(values.*f.value, bytes, f.width);
-        image.insert(image.end(), bytes, bytes + f.width);
-    }
-}
-
 }  // namespace
 
 ReadStatus ReadSavegame(TStream& stream, Savegame& out) {
