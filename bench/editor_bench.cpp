@@ -126,13 +126,20 @@ public:
     }
     void Run() {
         const int64_t size = file_.Size();
-        const uint8_t* bytes = file_.Bytes().data();
         uint32_t party[2] = {};
         const int fd = ::open(file_.Path().c_str(), O_RDWR);
         benchmark::DoNotOptimize(::pread(fd, blocks_.data(), blocks_.size(), BlockPosition(size, 0)));
         benchmark::DoNotOptimize(::pread(fd, &party[0], 4, GoldPosition(size)));
         benchmark::DoNotOptimize(::pread(fd, &party[1], 4, FoodPosition(size)));
-        for (const Write& w : writes_) benchmark::DoNotOptimize(::pwrite(fd, bytes + w.position, w.length, w.position));
+        // The bytes just read, written back: the floor leaves the file as the
+        // editor's save left it, so the editor's next save finds it unchanged.
+        for (const Write& w : writes_) {
+            const int64_t inBlocks = w.position - BlockPosition(size, 0);
+            const void* from = w.position == GoldPosition(size)   ? static_cast<const void*>(&party[0])
+                               : w.position == FoodPosition(size) ? static_cast<const void*>(&party[1])
+                                                                  : blocks_.data() + inBlocks;
+            benchmark::DoNotOptimize(::pwrite(fd, from, w.length, w.position));
+        }
         ::fsync(fd);
         ::close(fd);
         const int rd = ::open(file_.Path().c_str(), O_RDONLY);
