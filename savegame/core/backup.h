@@ -16,9 +16,11 @@ struct BackupResult {
     BackupStatus status = BackupStatus::Made;
     std::string path;  // the copy made, when made
 };
-// Copies the whole savegame, read through `stream`, to
-// backups/STEM-YYYYMMDD-HHMMSS.EXT in the folder of `workingPath` (adding -2,
-// -3 ... before the extension rather than overwriting anything), flushes the
-// copy, reads it back and compares it; a copy that failed is deleted.
+// Copies the whole savegame, read through `stream`, to a new file in the
+// folder backups beside `workingPath`, flushes the copy, reads it back and
+// compares it, then names it backups/STEM-YYYYMMDD-HHMMSS.EXT (adding -2,
+// -3 ... before the extension rather than replacing anything) and flushes
+// the folder. A copy that failed is deleted; no copy ever has a backup's name
+// before it is whole.
 BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStream& stream, const std::tm& now);
 
