@@ -128,6 +128,60 @@ TEST(BackupOnDisk, ANameIsGivenOnlyWhereNoFileIs) {
     EXPECT_EQ(files.SyncFolder("."), IoError::None);
 }
 
+// Why no backup was made, as the real file system tells it. Nothing is left
+// under a backup's name.
+TEST(BackupOnDisk, SaysWhyNoCopyCouldBeMade) {
+    struct Case {
+        const char* what;
+        std::string savegame;
+        std::function<void()> arrange;
+        BackupStatus status;
+    };
+    const std::string longName = std::string(240, 'n') + ".dod";
+    std::vector<Case> cases = {
+        {"a name too long", longName, [] {}, BackupStatus::NameTooLong},
+        {"backups is a file", SaveFileName, [] { Write("backups", {1}); }, BackupStatus::NotAFolder},
+    };
+#ifndef _WIN32
+    auto failing = [](const char* call, int nth) {
+        auto seen = std::make_shared<int>(0);
+        auto fail = [seen, nth] { return ++*seen >= nth; };
+        PosixCalls& c = CurrentPosixCalls();
+        const PosixCalls real = PosixCalls::System();
+        if (std::string(call) == "pwrite")
+            c.pwrite = [=](int fd, const void* b, size_t n, off_t at) { return fail() ? (errno = EIO, -1) : real.pwrite(fd, b, n, at); };
+        if (std::string(call) == "pread")
+            c.pread = [=](int fd, void* b, size_t n, off_t at) { return fail() ? (errno = EIO, -1) : real.pread(fd, b, n, at); };
+        if (std::string(call) == "fsync") c.fsync = [=](int fd) { return fail() ? (errno = EIO, -1) : real.fsync(fd); };
+    };
+    cases.push_back({"backups a dangling link", SaveFileName, [] { fs::create_symlink("nowhere", "backups"); },
+                     BackupStatus::NotAFolder});
+    cases.push_back({"a write error", SaveFileName, [=] { failing("pwrite", 1); }, BackupStatus::WriteError});
+    cases.push_back({"a flush error", SaveFileName, [=] { failing("fsync", 1); }, BackupStatus::WriteError});
+    cases.push_back({"a folder flush error", SaveFileName, [=] { failing("fsync", 2); }, BackupStatus::WriteError});
+    // The first read is the savegame's own.
+    cases.push_back({"a read error", SaveFileName, [=] { failing("pread", 2); }, BackupStatus::ReadError});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder folder("backup-reasons");
+        Write(c.savegame, Pattern(3000));
+        auto stream = OpenFileStream(c.savegame, OpenMode::Read);
+        ASSERT_NE(stream, nullptr);
+#ifndef _WIN32
+        const PosixCalls saved = CurrentPosixCalls();
+#endif
+        c.arrange();
+        const BackupResult result = MakeBackup(*PlatformFileSystem(), c.savegame, *stream, BackupTime());
+#ifndef _WIN32
+        CurrentPosixCalls() = saved;
+#endif
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.path, "");
+        if (fs::is_directory("backups")) EXPECT_EQ(Entries("backups"), std::set<std::string>{});
+    }
+}
+
 #ifndef _WIN32
 // Killed in the middle of the copy: what is left is no backup, and the next
 // backup is whole.

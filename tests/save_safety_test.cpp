@@ -119,6 +119,15 @@ TEST_F(SaveSafety, WhenNoBackupCanBeMadeTheUserDecides) {
         const char* reason;
         std::function<void()> fault;
     };
+    // An input/output error in one operation of the copy.
+    auto failCopy = [&](MemoryFile::Op which) {
+        files->onCreate = [which](const std::string&, MemoryFile& copy) {
+            copy.error = IoError::Other;
+            copy.faults = [which](MemoryFile::Op op, int64_t) {
+                return op == which ? MemoryFile::Fault::Fail : MemoryFile::Fault::None;
+            };
+        };
+    };
     const Case cases[] = {
         {"no permission", [&] { files->folderFault = [](const std::string&) { return IoError::NoPermission; }; }},
         {"not enough space", [&] {
@@ -136,6 +145,16 @@ TEST_F(SaveSafety, WhenNoBackupCanBeMadeTheUserDecides) {
                  };
              };
          }},
+        {"a write error", [&] { failCopy(MemoryFile::Op::Write); }},
+        {"a write error", [&] { failCopy(MemoryFile::Op::Sync); }},  // the copy's flush
+        {"a read error", [&] { failCopy(MemoryFile::Op::Read); }},
+        {"the name is too long", [&] { files->createFault = [](const std::string&) { return IoError::NameTooLong; }; }},
+        {"backups is not a folder", [&] { files->folderFault = [](const std::string&) { return IoError::NotAFolder; }; }},
+        {"every name for this second is taken", [&] { files->nameFault = [](const std::string&) { return IoError::Exists; }; }},
+        {"the file system cannot name it safely", [&] {
+             files->nameFault = [](const std::string&) { return IoError::Unsupported; };
+         }},
+        {"a write error", [&] { files->syncFolderFault = [](const std::string&) { return IoError::Other; }; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);

@@ -6,8 +6,21 @@
 
 namespace {
 
-BackupStatus StatusOf(IoError error) {
-    return error == IoError::NoSpace ? BackupStatus::NoSpace : BackupStatus::NoPermission;
+// What a failed step ran into, as the user is told it; `otherwise` for an
+// input/output error and the rest.
+BackupStatus StatusOf(IoError error, BackupStatus otherwise = BackupStatus::WriteError) {
+    switch (error) {
+        case IoError::NoSpace: return BackupStatus::NoSpace;
+        case IoError::NoPermission: return BackupStatus::NoPermission;
+        case IoError::NameTooLong: return BackupStatus::NameTooLong;
+        case IoError::NotAFolder:
+        case IoError::NotFound: return BackupStatus::NotAFolder;
+        case IoError::Unsupported: return BackupStatus::CannotName;
+        case IoError::None:
+        case IoError::Exists:
+        case IoError::Other: break;
+    }
+    return otherwise;
 }
 
 // The backups of one second: STEM-YYYYMMDD-HHMMSS.EXT, then -2, -3 ... before
@@ -50,7 +63,7 @@ BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStre
     std::unique_ptr<RandomAccessFile> copy;
     std::string partial;
     for (int n = 1; !copy; ++n) {
-        if (n > MaximumNamesPerSecond) return {BackupStatus::NoPermission, {}};
+        if (n > MaximumNamesPerSecond) return {BackupStatus::NamesTaken, {}};
         partial = backupName(n) + ".partial";
         IoError error = IoError::None;
         copy = files.CreateNew(partial, error);
@@ -65,13 +78,15 @@ BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStre
     if (!original.empty() && !copy->WriteAt(0, original.data(), original.size())) return fail(StatusOf(copy->LastError()));
     if (!copy->Sync()) return fail(StatusOf(copy->LastError()));
     std::vector<uint8_t> back(original.size());
-    if (copy->Size() != size || (!back.empty() && !copy->ReadAt(0, back.data(), back.size())) || back != original)
-        return fail(BackupStatus::Differs);
+    const int64_t copySize = copy->Size();
+    if (copySize < 0 || (copySize == size && !back.empty() && !copy->ReadAt(0, back.data(), back.size())))
+        return fail(StatusOf(copy->LastError(), BackupStatus::ReadError));
+    if (copySize != size || back != original) return fail(BackupStatus::Differs);
     copy.reset();  // closed before it is named: Windows renames no open file
 
     std::string path;
     for (int n = 1;; ++n) {
-        if (n > MaximumNamesPerSecond) return fail(BackupStatus::NoPermission);
+        if (n > MaximumNamesPerSecond) return fail(BackupStatus::NamesTaken);
         path = backupName(n);
         const IoError error = files.NameNew(partial, path);
         if (error == IoError::None) break;

@@ -11,7 +11,20 @@
 
 inline constexpr int64_t MaximumBackupSize = int64_t{256} << 20;
 
-enum class BackupStatus { Made, ReadFailed, NoSpace, NoPermission, TooLarge, Differs };
+enum class BackupStatus {
+    Made,
+    ReadFailed,  // the savegame itself could not be read
+    TooLarge,
+    NoSpace,
+    NoPermission,
+    NameTooLong,
+    NotAFolder,  // backups is a file, a dangling link, or gone
+    NamesTaken,  // every name of that second
+    WriteError,
+    ReadError,   // the copy could not be read back
+    Differs,     // the copy read back is not the file
+    CannotName,  // the file system can neither link nor rename without replacing
+};
 struct BackupResult {
     BackupStatus status = BackupStatus::Made;
     std::string path;  // the copy made, when made

@@ -146,6 +146,19 @@ HANDLE OpenDiskFile(const std::string& path, DWORD access, DWORD disposition) {
     return h;
 }
 
+// Windows (and Wine) report a name longer than a folder entry may be, or a
+// path past MAX_PATH, as a path or file not found, or as an invalid name: a
+// name being made is told apart by its length.
+IoError CreationError(const std::wstring& path, DWORD error) {
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) {
+        const size_t slash = path.find_last_of(L"\\/");
+        const size_t entry = slash == std::wstring::npos ? path.size() : path.size() - slash - 1;
+        const DWORD full = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);  // counting the NUL
+        if (entry > 255 || full > MAX_PATH) return IoError::NameTooLong;
+    }
+    return FailureOf(error);
+}
+
 class Win32FileSystem final : public FileSystem {
 public:
     std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
@@ -159,7 +172,7 @@ public:
     IoError MakeFolder(const std::string& path) override {
         if (CurrentWin32Calls().createDirectory(WidePath(path).c_str())) return IoError::None;
         const DWORD error = ::GetLastError();
-        if (error != ERROR_ALREADY_EXISTS) return FailureOf(error);
+        if (error != ERROR_ALREADY_EXISTS) return CreationError(WidePath(path), error);
         const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return IoError::None;
         return IoError::NotAFolder;
@@ -168,7 +181,7 @@ public:
     std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) override {
         HANDLE h = OpenDiskFile(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
         if (h == INVALID_HANDLE_VALUE) {
-            error = FailureOf(::GetLastError());
+            error = CreationError(WidePath(path), ::GetLastError());
             return nullptr;
         }
         error = IoError::None;
@@ -181,7 +194,7 @@ public:
         // all the flush of a folder would add.
         if (CurrentWin32Calls().moveFile(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH))
             return IoError::None;
-        return FailureOf(::GetLastError());
+        return CreationError(WidePath(to), ::GetLastError());
     }
 
     IoError SyncFolder(const std::string&) override { return IoError::None; }
