@@ -145,7 +145,7 @@ TEST(BackupOnDisk, SaysWhyNoCopyCouldBeMade) {
 #ifndef _WIN32
     auto failing = [](const char* call, int nth) {
         auto seen = std::make_shared<int>(0);
-        auto fail = [seen, nth] { return ++*seen >= nth; };
+        auto fail = [seen, nth] { return ++*seen == nth; };
         PosixCalls& c = CurrentPosixCalls();
         const PosixCalls real = PosixCalls::System();
         if (std::string(call) == "pwrite")

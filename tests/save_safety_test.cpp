@@ -233,6 +233,30 @@ TEST_F(SaveSafety, AfterACompleteSaveWhoseReadBackFailedTheNextSaveChecksTheNewN
     EXPECT_EQ(file->bytes, written);
 }
 
+// A save whose first write failed, and whose read back failed too: nothing
+// was written, so the next save checks the names and values the file still
+// holds, not those this save meant to write.
+TEST_F(SaveSafety, AfterASaveThatWroteNothingTheNextSaveChecksTheFileAsItWas) {
+    user->ShowPage(*form->PageControl1, *form->MainTabSheet);
+    user->Choose(*form->MainNPCComboBox, 30);
+    user->ShowPage(*form->PageControl1, *form->BasicTabSheet);
+    user->TypeInto(*form->BasicNameEdit, "Renamed");
+    auto opens = std::make_shared<int>(0);
+    auto writes = std::make_shared<int>(0);
+    file->faults = [opens, writes](MemoryFile::Op op, int64_t) {
+        if (op == MemoryFile::Op::Write && ++*writes == 1) return MemoryFile::Fault::Fail;
+        return op == MemoryFile::Op::Open && ++*opens == 2 ? MemoryFile::Fault::Fail : MemoryFile::Fault::None;
+    };
+    EXPECT_EQ(SaveAnswering({AnswerOk}),
+              (std::vector<ShownBox>{ConfirmBox, WriteFailedBox,
+                                     {"Unable to open EDITME.DOD", "Error: Read File Open Failure", 0x10}}));
+    file->faults = nullptr;
+    EXPECT_EQ(file->bytes, original);
+    EXPECT_EQ(SaveAnswering({AnswerOk}), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file->bytes.data() + Block(30))), "Renamed");
+    EXPECT_EQ(MightIn(file->bytes, 5), 321u);
+}
+
 #ifndef _WIN32
 // On the real file system, in a child process with a file-size limit that
 // falls inside the roster: no signal kills the editor, the backup cannot be
