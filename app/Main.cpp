@@ -103,6 +103,8 @@ TMainForm::TMainForm() : TForm("MainForm") {
 
     MainButton1->OnClick = [this](TObject* sender) { MainButton1Click(sender); };
     MainButton3->OnClick = [this](TObject* sender) { MainButton3Click(sender); };
+    // Saving as documents are saved, from whichever page is shown.
+    AddShortCut(ShortCut('S', scCtrl), *MainButton3);
     MainNPCComboBox->OnChange = [this](TObject* sender) { MainNPCComboBoxChange(sender); };
     SkillComboBox->OnChange = [this](TObject* sender) { SkillComboBoxChange(sender); };
     SkillRadioGroup->OnExit = [this](TObject* sender) { SkillRadioGroupExit(sender); };

@@ -18,6 +18,8 @@ public:
     // tells what the layer holds.
     virtual std::string AccessibleName(const TControl& control) = 0;
     virtual std::string AccessibleDescription(const TControl& control) = 0;
+    // The page the native window shows.
+    virtual TTabSheet* ShownPage() = 0;
     // Why this system cannot tell what the window gave it, or empty.
     virtual std::string AccessibleTextsUnreadable() { return {}; }
 };

@@ -152,6 +152,30 @@ TEST_F(Flows, ASkillLevelTypedAfterLeavingThePageAndComingBackIsSaved) {
     EXPECT_EQ(Characters[0].SkillLevel[skill], 33u);
 }
 
+// Ctrl+S is SAVE from any page: a level typed just before it is stored
+// first, as leaving the edit for the button would store it.
+TEST_F(Flows, CtrlSSavesFromTheSkillsPageWithTheLevelJustTyped) {
+    user().CtrlKey('S');
+    EXPECT_TRUE(h->TakeBoxes().empty()) << "nothing to save before a load";
+    user().Click(*form().MainButton1);
+    h->TakeBoxes();
+    Page(form().SkillTabSheet);
+    const auto skill = static_cast<size_t>(form().SkillComboBox->ItemIndex());
+    const int64_t level = Block(0) + SkillWordOffset(static_cast<int>(skill));  // the level in its low six bits
+    user().TypeInto(*form().SkillEdit, "33");
+    h->Answer(AnswerOk);
+    user().CtrlKey('S');
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    EXPECT_EQ(file->bytes[static_cast<size_t>(level)] & 0x3F, 33);
+    EXPECT_EQ(form().PageControl1->ActivePage(), form().SkillTabSheet) << "the save leaves the page shown";
+    EXPECT_EQ(h->ShownPage(), form().SkillTabSheet) << "natively too";
+    user().TypeInto(*form().SkillEdit, "44");
+    h->Answer(AnswerOk);
+    user().CtrlKey('S');
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    EXPECT_EQ(file->bytes[static_cast<size_t>(level)] & 0x3F, 44);
+}
+
 TEST_F(Flows, TypingStopsAtEachLimitWhileTextFromCodeShowsWhole) {
     user().Click(*form().MainButton1);
     h->TakeBoxes();

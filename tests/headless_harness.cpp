@@ -16,6 +16,9 @@ public:
     }
     UserDriver& User(TForm&) override { return *user_; }
     TControl* NativeFocus(TForm& form) override { return form.ActiveControl(); }
+    std::pair<int, int> NativeRadio(TRadioGroup& group) override {
+        return {group.Focused() ? group.FocusItem() : -1, group.ItemIndex()};
+    }
     TBackend& Backend() override { return backend_; }
 
 private:

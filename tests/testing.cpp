@@ -156,6 +156,7 @@ public:
     }
     std::string AccessibleName(const TControl& control) override { return control.AccessibleName(); }
     std::string AccessibleDescription(const TControl& control) override { return control.AccessibleDescription(); }
+    TTabSheet* ShownPage() override { return form_->PageControl1->ActivePage(); }
 
 private:
     HeadlessBackend backend_;

@@ -225,6 +225,7 @@ private:
     struct RadioGroup final : Items<TRadioGroupPeer> {
         using Items::Items;
         void SetColumns(int n) override { Note("Columns", n); }
+        void SetFocusItem(int i) override { Note("FocusItem", i); }
     };
     struct TabSheet final : Peer<TTabSheetPeer> {
         using Peer::Peer;
@@ -317,6 +318,8 @@ TEST_F(PeerTest, EverySetterReachesTheAttachedPeer) {
         {[&] { list->SetDropDownCount(20); }, "List.DropDownCount 20"},
         {[&] { list->SetItemHeight(15); }, "List.ItemHeight 15"},
         {[&] { radio->AddItem("r"); }, "Radio.Items 1 items"},
+        {[&] { radio->AddItem("s"); }, "Radio.FocusItem 0"},
+        {[&] { radio->SetItemIndex(1); }, "Radio.FocusItem 1"},
         {[&] { radio->SetItemIndex(0); }, "Radio.ItemIndex 0"},
         {[&] { radio->SetColumns(2); }, "Radio.Columns 2"},
         {[&] { sheet->SetCaption("S"); }, "Sheet.Caption S"},
@@ -354,7 +357,7 @@ TEST_F(PeerTest, AttachingTellsThePeerEverything) {
         {"Button", {"Caption"}},
         {"Box", {"Checked"}},
         {"List", {"Items", "ItemIndex", "DropDownCount", "ItemHeight"}},
-        {"Radio", {"Items", "ItemIndex", "Columns"}},
+        {"Radio", {"Items", "ItemIndex", "Columns", "FocusItem"}},
     };
     for (const auto& c : cases) {
         std::set<std::string> expected;

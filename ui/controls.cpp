@@ -261,20 +261,20 @@ void TCheckBox::UserSetChecked(bool checked) {
 void TItemsControl::SetItems(std::vector<std::string> items) {
     items_ = std::move(items);
     itemIndex_ = -1;
-    if (auto* peer = PeerAs<TItemsPeer>()) {
-        peer->SetItems(items_);
-        peer->SetItemIndex(itemIndex_);
-    }
+    if (auto* peer = PeerAs<TItemsPeer>()) peer->SetItems(items_);
+    ShowItemIndex();
 }
 
 void TItemsControl::Clear() { SetItems({}); }
 
 void TItemsControl::AddItem(const std::string& item) {
     items_.push_back(item);
-    if (auto* peer = PeerAs<TItemsPeer>()) {
-        peer->SetItems(items_);
-        peer->SetItemIndex(itemIndex_);
-    }
+    if (auto* peer = PeerAs<TItemsPeer>()) peer->SetItems(items_);
+    ShowItemIndex();
+}
+
+void TItemsControl::ShowItemIndex() {
+    if (auto* peer = PeerAs<TItemsPeer>()) peer->SetItemIndex(itemIndex_);
 }
 
 void TItemsControl::Replay() {
@@ -286,7 +286,7 @@ void TItemsControl::Replay() {
 void TItemsControl::CheckUserChoice(int index) const {
     const bool reachable = UserReachable();
     if (reachable && index >= 0 && index < static_cast<int>(items_.size())) return;
-    if (auto* peer = PeerAs<TItemsPeer>()) peer->SetItemIndex(itemIndex_);
+    const_cast<TItemsControl*>(this)->ShowItemIndex();
     RefuseUnlessReachable("choose");
     throw EUserActionRefused("choose: " + Name + " has no item " + std::to_string(index));
 }
@@ -321,7 +321,26 @@ void TComboBox::UserSelect(int index) {
 void TRadioGroup::SetItemIndex(int index) {
     const int last = static_cast<int>(items_.size()) - 1;
     itemIndex_ = index < -1 ? -1 : std::min(index, last);
-    if (auto* peer = PeerAs<TRadioGroupPeer>()) peer->SetItemIndex(itemIndex_);
+    ShowItemIndex();
+}
+
+void TRadioGroup::ShowItemIndex() {
+    if (auto* peer = PeerAs<TRadioGroupPeer>()) {
+        peer->SetItemIndex(itemIndex_);
+        peer->SetFocusItem(FocusItem());
+    }
+}
+
+int TRadioGroup::FocusItem() const {
+    if (items_.empty()) return -1;
+    return itemIndex_ >= 0 ? itemIndex_ : 0;
+}
+
+void TRadioGroup::UserArrow(bool forward) {
+    RefuseUnlessReachable("arrow");
+    const int to = FocusItem() + (forward ? 1 : -1);
+    if (FocusItem() < 0 || to < 0 || to >= static_cast<int>(items_.size())) return;
+    UserSelect(to);
 }
 
 void TRadioGroup::SetColumns(int columns) {
@@ -335,6 +354,7 @@ void TRadioGroup::Replay() {
     PeerAs<TRadioGroupPeer>()->SetColumns(columns_);
     PeerAs<TRadioGroupPeer>()->SetItems(items_);
     PeerAs<TRadioGroupPeer>()->SetItemIndex(itemIndex_);
+    PeerAs<TRadioGroupPeer>()->SetFocusItem(FocusItem());
 }
 
 void TRadioGroup::UserSelect(int index) {
@@ -516,6 +536,18 @@ std::vector<TControl*> TForm::TabSequence(bool allPages) const {
     };
     walk(*this);
     return sequence;
+}
+
+void TForm::AddShortCut(TShortCut key, TButton& button) { shortCuts_.emplace_back(key, &button); }
+
+bool TForm::UserShortCut(TShortCut key) {
+    const auto at = std::find_if(shortCuts_.begin(), shortCuts_.end(), [key](const auto& s) { return s.first == key; });
+    if (at == shortCuts_.end()) return false;
+    TButton* button = at->second;
+    if (!button->EnabledInTree() || !button->Visible()) return true;
+    if (focused_ && focused_ != button) RunHandler(focused_->OnExit, focused_);
+    RunHandler(button->OnClick, button);
+    return true;
 }
 
 void TForm::UserTab(bool backwards) {

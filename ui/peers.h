@@ -83,6 +83,10 @@ public:
 class TRadioGroupPeer : public TItemsPeer {
 public:
     virtual void SetColumns(int columns) = 0;
+    // The one button of the group that Tab stops at and that holds focus
+    // while the group has it (-1: none, the group has no items). When focus
+    // is inside the group, it moves there.
+    virtual void SetFocusItem(int index) = 0;
 };
 
 class TGroupBoxPeer : public TControlPeer {

@@ -113,7 +113,8 @@ void QtDriver::Tick(TCheckBox& box, bool checked) {
 void QtDriver::Focus(TControl& control) {
     Activate();
     QWidget* w = W(control);
-    if (auto* radio = w->findChild<QRadioButton*>()) w = radio;
+    if (dynamic_cast<TRadioGroup*>(&control))
+        if (auto* radio = w->findChild<QRadioButton*>()) w = radio;
     w->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
 }
@@ -163,6 +164,21 @@ void QtDriver::Tab(bool backwards) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus) focus = backend_.Window(form_);
     QTest::keyClick(focus, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+}
+
+void QtDriver::Arrow(ArrowKey key) {
+    Activate();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = backend_.Window(form_);
+    const Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right};
+    QTest::keyClick(focus, keys[static_cast<int>(key)]);
+}
+
+void QtDriver::CtrlKey(char key) {
+    Activate();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = backend_.Window(form_);
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), Qt::ControlModifier);
 }
 
 void QtDriver::ShowPage(TPageControl& pages, TTabSheet& page) {
@@ -217,6 +233,11 @@ std::string QtHarness::AccessibleDescription(const TControl& control) {
     return AccessibleText(control, QAccessible::Description);
 }
 
+TTabSheet* QtHarness::ShownPage() {
+    auto* tabs = static_cast<QTabWidget*>(QtBackend::WidgetOf(*form_->PageControl1));
+    return dynamic_cast<TTabSheet*>(QtBackend::ControlOf(tabs->currentWidget()));
+}
+
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
     return std::make_unique<QtHarness>(std::move(file));
 }
@@ -239,6 +260,15 @@ public:
         TControl* c = QtBackend::ControlOf(QApplication::focusWidget());
         while (c && !c->CanFocus()) c = c->Parent();
         return c;
+    }
+    std::pair<int, int> NativeRadio(TRadioGroup& group) override {
+        const auto buttons = QtBackend::WidgetOf(group)->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+        std::pair<int, int> state{-1, -1};
+        for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
+            if (buttons[i]->hasFocus()) state.first = i;
+            if (buttons[i]->isChecked()) state.second = i;
+        }
+        return state;
     }
     TBackend& Backend() override { return backend_; }
 

@@ -30,6 +30,8 @@ public:
     void Paste(TEdit& edit, const std::u16string& text) override;
     std::u16string Shown(TEdit& edit) override;
     void Tab(bool backwards = false) override;
+    void Arrow(ArrowKey key) override;
+    void CtrlKey(char key) override;
     void ShowPage(TPageControl& pages, TTabSheet& page) override;
 
 private:
@@ -54,6 +56,7 @@ public:
     std::vector<ShownBox> TakeBoxes() override;
     std::string AccessibleName(const TControl& control) override;
     std::string AccessibleDescription(const TControl& control) override;
+    TTabSheet* ShownPage() override;
     QtTestBackend& Backend() { return backend_; }
     QtDriver& Driver() { return *user_; }
 

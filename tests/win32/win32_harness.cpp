@@ -66,6 +66,7 @@ HWND Win32Driver::H(const TControl& c) const {
 void Win32Driver::Pump() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (backend_.TranslateShortCut(msg)) continue;
         if (backend_.MainWindow() && IsDialogMessageW(backend_.MainWindow(), &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
@@ -93,18 +94,18 @@ void Win32Driver::ClickMiddle(HWND hwnd) {
 }
 
 void Win32Driver::Key(UINT vk, bool shift) {
-    HoldShift(shift);
+    Hold(VK_SHIFT, shift);
     HWND focus = GetFocus();
     PostMessageW(focus ? focus : backend_.MainWindow(), WM_KEYDOWN, vk, 1);
     Pump();
-    HoldShift(false);
+    Hold(VK_SHIFT, false);
 }
 
-void Win32Driver::HoldShift(bool down) {
+void Win32Driver::Hold(int vk, bool down) {
     BYTE state[256] = {};
     GetKeyboardState(state);
-    if (((state[VK_SHIFT] & 0x80) != 0) == down) return;
-    state[VK_SHIFT] = down ? 0x80 : 0;
+    if (((state[vk] & 0x80) != 0) == down) return;
+    state[vk] = down ? 0x80 : 0;
     SetKeyboardState(state);
     // Wine keeps a thread's key state for up to 50 ms before asking again.
     Sleep(60);
@@ -192,6 +193,17 @@ void Win32Driver::TypeInto(TEdit& edit, const std::string& text) {
 }
 
 void Win32Driver::Tab(bool backwards) { Key(VK_TAB, backwards); }
+
+void Win32Driver::Arrow(ArrowKey key) {
+    const UINT keys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT};
+    Key(keys[static_cast<int>(key)]);
+}
+
+void Win32Driver::CtrlKey(char key) {
+    Hold(VK_CONTROL, true);
+    Key(static_cast<UINT>(key));
+    Hold(VK_CONTROL, false);
+}
 
 void Win32Driver::ShowPage(TPageControl& pages, TTabSheet& page) {
     HWND tabs = H(pages);
@@ -316,6 +328,16 @@ std::string Win32Harness::AccessibleTextsUnreadable() {
     return why;
 }
 
+TTabSheet* Win32Harness::ShownPage() {
+    // The page whose window shows, and whose tab is the one chosen.
+    TTabSheet* shown = nullptr;
+    for (TTabSheet* page : form_->PageControl1->Pages())
+        if (HWND w = Win32Backend::WindowOf(*page); w && IsWindowVisible(w)) shown = page;
+    if (!shown || Win32Backend::TabIndexOf(*shown) != TabCtrl_GetCurSel(Win32Backend::WindowOf(*form_->PageControl1)))
+        return nullptr;
+    return shown;
+}
+
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
     return std::make_unique<Win32Harness>(std::move(file));
 }
@@ -345,6 +367,15 @@ public:
         for (HWND w = GetFocus(); w && !c; w = GetParent(w)) c = Win32Backend::ControlOf(w);
         while (c && !c->CanFocus()) c = c->Parent();
         return c;
+    }
+    std::pair<int, int> NativeRadio(TRadioGroup& group) override {
+        const auto& buttons = Win32Backend::RadioButtons(group);
+        std::pair<int, int> state{-1, -1};
+        for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
+            if (GetFocus() == buttons[static_cast<size_t>(i)]) state.first = i;
+            if (SendMessageA(buttons[static_cast<size_t>(i)], BM_GETCHECK, 0, 0) == BST_CHECKED) state.second = i;
+        }
+        return state;
     }
     TBackend& Backend() override { return backend_; }
 

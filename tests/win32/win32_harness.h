@@ -35,6 +35,8 @@ public:
     void Paste(TEdit& edit, const std::u16string& text) override;
     std::u16string Shown(TEdit& edit) override;
     void Tab(bool backwards = false) override;
+    void Arrow(ArrowKey key) override;
+    void CtrlKey(char key) override;
     void ShowPage(TPageControl& pages, TTabSheet& page) override;
 
 private:
@@ -45,7 +47,7 @@ private:
     void ClickAt(HWND hwnd, POINT at);
     void ClickMiddle(HWND hwnd);
     void Key(UINT vk, bool shift = false);
-    void HoldShift(bool down);
+    void Hold(int vk, bool down);
     void Char(char16_t c);
     void ClickToTheEnd(TEdit& edit);
     Win32Backend& backend_;
@@ -63,6 +65,7 @@ public:
     std::string AccessibleName(const TControl& control) override;
     std::string AccessibleDescription(const TControl& control) override;
     std::string AccessibleTextsUnreadable() override;
+    TTabSheet* ShownPage() override;
     Win32TestBackend& Backend() { return backend_; }
     Win32Driver& Driver() { return *user_; }
 

@@ -49,6 +49,8 @@ public:
     void Paste(TEdit& edit, const std::u16string& text) override;
     std::u16string Shown(TEdit& edit) override { return UnicodeFromAnsi(edit.Text()); }
     void Tab(bool backwards = false) override { form_.UserTab(backwards); }
+    void Arrow(ArrowKey key) override;
+    void CtrlKey(char key) override { form_.UserShortCut(ShortCut(key, scCtrl)); }
     void ShowPage(TPageControl& pages, TTabSheet& page) override;
 
 private:

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,6 +25,8 @@
 #include <QValidator>
 
 #include <fontconfig/fontconfig.h>
+
+#include <functional>
 
 #include <map>
 
@@ -105,12 +108,29 @@ private:
     TEdit& edit_;
 };
 
-// A radio group: flat, no caption.
+// A radio group: flat, no caption. The arrow keys on its buttons are the
+// layer's: Qt's own would move by the buttons' places and check nothing
+// when no button is checked.
 class RadioGroupWidget final : public QWidget {
 public:
     explicit RadioGroupWidget(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this)) {}
     QButtonGroup* Group() const { return group_; }
     std::vector<QRadioButton*> buttons;
+    std::function<void(bool forward)> arrow;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        switch (key->key()) {
+            case Qt::Key_Down:
+            case Qt::Key_Right: arrow(true); return true;
+            case Qt::Key_Up:
+            case Qt::Key_Left: arrow(false); return true;
+            default: return false;
+        }
+    }
 
 private:
     QButtonGroup* group_;
@@ -147,6 +167,28 @@ public:
 
 private:
     QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
+};
+
+// A key with Ctrl pressed in one of the forms' windows goes to the form
+// first, as a possible shortcut, before the widget with focus sees it.
+class ShortCutFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier || key->isAutoRepeat()) return false;
+        const int k = key->key();
+        if (!((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))) return false;
+        TControl* control = QtBackend::ControlOf(static_cast<QWidget*>(watched));
+        TForm* form = control ? control->Form() : nullptr;
+        if (!form) return false;
+        bool taken = false;
+        Report([&] { taken = form->UserShortCut(ShortCut(static_cast<char>(k), scCtrl)); });
+        return taken;
+    }
 };
 
 // Made for the window's own widgets; Qt's answer for every other.
@@ -337,6 +379,7 @@ public:
         : QtPeer(backend, group, new RadioGroupWidget(parent)), group_(group) {
         QObject::connect(Radio()->Group(), &QButtonGroup::idClicked, Radio(),
                          [&group](int id) { Report([&] { group.UserSelect(id); }); });
+        Radio()->arrow = [&group](bool forward) { Report([&] { group.UserArrow(forward); }); };
     }
     ~QtRadioGroupPeer() override {
         if (widget_)
@@ -356,6 +399,7 @@ public:
             radio->Group()->addButton(b, id++);
             radio->buttons.push_back(b);
             Tie(b, &group_);
+            b->installEventFilter(radio);
             if (radio->isVisible()) b->show();
         }
         LayOut();
@@ -371,7 +415,17 @@ public:
         radio->Group()->setExclusive(true);
     }
     void SetColumns(int) override { LayOut(); }
-    QWidget* FirstButton() const { return Radio()->buttons.empty() ? nullptr : Radio()->buttons.front(); }
+    // Tab stops at that button alone; the others take focus from the mouse
+    // and the arrows. Focus on the one before follows it.
+    void SetFocusItem(int index) override {
+        QRadioButton* before = Button(focusItem_);
+        focusItem_ = index;
+        for (size_t i = 0; i < Radio()->buttons.size(); ++i)
+            Radio()->buttons[i]->setFocusPolicy(static_cast<int>(i) == index ? Qt::StrongFocus : Qt::ClickFocus);
+        if (QRadioButton* now = Button(index); now && before && before->hasFocus() && now != before)
+            now->setFocus(Qt::OtherFocusReason);
+    }
+    const std::vector<QRadioButton*>& Buttons() const { return Radio()->buttons; }
 
 private:
     RadioGroupWidget* Radio() const { return static_cast<RadioGroupWidget*>(widget_.data()); }
@@ -382,7 +436,12 @@ private:
             radio->buttons[i]->setGeometry(r.Left, r.Top, r.Width, r.Height);
         }
     }
+    QRadioButton* Button(int index) const {
+        const auto& buttons = Radio()->buttons;
+        return index >= 0 && index < static_cast<int>(buttons.size()) ? buttons[static_cast<size_t>(index)] : nullptr;
+    }
     TRadioGroup& group_;
+    int focusItem_ = -1;
 };
 
 class QtGroupBoxPeer final : public QtPeer<TGroupBoxPeer> {
@@ -408,6 +467,11 @@ public:
         if (!tabs_) return;
         const QSignalBlocker block(tabs_);
         tabs_->setTabVisible(tabs_->indexOf(widget_), visible);
+        // Hiding the current tab makes Qt show another page; the page
+        // control's page stays the one shown, as the layer has it.
+        const TPageControl* pages = static_cast<TTabSheet&>(control_).PageControl();
+        if (QWidget* active = pages && pages->ActivePage() ? QtBackend::WidgetOf(*pages->ActivePage()) : nullptr)
+            tabs_->setCurrentWidget(active);
     }
 
 private:
@@ -484,6 +548,7 @@ QtBackend::QtBackend(int& argc, char** argv)
     app_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QAccessible::installFactory(AccessibleFor);
+    app_->installEventFilter(new ShortCutFilter(app_.get()));
     QObject::connect(app_.get(), &QApplication::focusChanged, app_.get(),
                      [this](QWidget*, QWidget* now) { FocusChanged(now); });
 }
@@ -576,7 +641,15 @@ void QtBackend::ChainTabOrder(TForm& form) {
     QWidget* previous = nullptr;
     for (TControl* c : form.TabSequence(true)) {
         QWidget* w = WidgetOf(*c);
-        if (auto* radio = dynamic_cast<QtRadioGroupPeer*>(c->Peer())) w = radio->FirstButton();
+        // A group's buttons in item order; Tab stops at the one whose
+        // focus policy says so.
+        if (auto* radio = dynamic_cast<QtRadioGroupPeer*>(c->Peer())) {
+            for (QRadioButton* b : radio->Buttons()) {
+                if (previous) QWidget::setTabOrder(previous, b);
+                previous = b;
+            }
+            continue;
+        }
         if (auto* tabs = qobject_cast<QTabWidget*>(w)) w = tabs->tabBar();
         if (previous && w) QWidget::setTabOrder(previous, w);
         if (w) previous = w;
