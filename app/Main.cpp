@@ -111,6 +111,12 @@ TMainForm::TMainForm() : TForm("MainForm") {
     SkillEdit->OnExit = [this](TObject* sender) { SkillEditExit(sender); };
 }
 
+void StartWith(TMainForm& form, const std::string& file) {
+    if (file.empty()) return;
+    UseWorkingFile(form, file);
+    form.LoadAtStart();
+}
+
 int RunEditor(TBackend& backend, const std::string& file) {
     // The roster exists before anything else: it has static storage.
     IgnoreFileSizeSignal();
@@ -119,7 +125,7 @@ int RunEditor(TBackend& backend, const std::string& file) {
     try {
         Application->Initialize();
         Application->CreateForm(MainForm);
-        UseWorkingFile(*MainForm, file);
+        StartWith(*MainForm, file);
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e);

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The controls the editor's code reaches by name, as (class, name). Each
 // becomes a member of that name bound to the form's control of that name, so
@@ -125,12 +126,26 @@ public:
     // Local time, for the backup's name.
     std::function<std::tm()> Now;
 
+    // The load of a savegame named at start, before the window is shown:
+    // no "File opened"; a failure's box waits until the window is shown,
+    // and the window stays as it was.
+    void LoadAtStart();
+
 private:
     template <class T>
     T* Named(const std::string& name);
     void StoreSkill();
     // The load itself; a press of LOAD also makes the next save back up.
     bool LoadSavegame(TObject* Sender);
+    // A message box of the load, or of the load at start, kept for later.
+    void Tell(const std::string& text, const char* caption, unsigned flags);
+    bool loadingAtStart_ = false;
+    struct Message {
+        std::string text;
+        std::string caption;
+        unsigned flags;
+    };
+    std::vector<Message> startMessages_;
 };
 
 // The one window, once the application has created it.
@@ -142,6 +157,10 @@ void ShowCharData(TMainForm& form, const CharData& entry);
 // An old value, in its label and in the description of the controls that
 // edit it: a screen reader reads a control without the label beside it.
 void ShowOldValue(TLabel& label, const std::string& value, std::initializer_list<TControl*> inputs);
+
+// The window on `file`, when one was named: the file is its working file,
+// and is loaded before the window is shown.
+void StartWith(TMainForm& form, const std::string& file);
 
 // The program: initialise, create the window (on `file` when one was named),
 // run; 0 when it ends.

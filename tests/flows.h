@@ -13,6 +13,9 @@ public:
     // The answer for the next message box (OK when none is queued).
     virtual void Answer(int button) = 0;
     virtual std::vector<ShownBox> TakeBoxes() = 0;
+    // Did every box so far come up over the window, shown? (Headless: no
+    // window, nothing to come before.)
+    virtual bool BoxesCameOverTheWindow() { return true; }
     // What a screen reader is told of a control, as the platform's
     // accessibility interface answers it; the headless window has none and
     // tells what the layer holds.
@@ -24,7 +27,8 @@ public:
     virtual std::string AccessibleTextsUnreadable() { return {}; }
 };
 
-// Each test executable links one backend's harness. The window works on `file`.
-std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file);
-// The headless window, on `file`, or on the real file system when it is null.
-std::unique_ptr<FlowHarness> MakeHeadlessHarness(std::shared_ptr<MemoryFile> file);
+// Each test executable links one backend's harness. The window works on
+// `file`, or on the real file system when it is null; given `startFile`, it
+// starts on that file as the program does, before it is shown.
+std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile = {});
+std::unique_ptr<FlowHarness> MakeHeadlessHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile = {});

@@ -1,5 +1,8 @@
 #include "tests/flows.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class Flows : public ::testing::Test {
@@ -301,6 +304,70 @@ TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterSho
     expectSkill("Old value 12 Grandmaster");
     // The party's values are the load's, whoever is shown.
     EXPECT_EQ(h->AccessibleDescription(*form().GoldEdit), description(le32(GoldPosition(size))));
+}
+
+// The program started on a savegame, as a file manager or a drop on the exe
+// starts it: in a folder whose name has a blank and letters beyond ASCII.
+class StartFlows : public ::testing::Test {
+protected:
+    void SetUp() override { Characters = {}; }
+    void TearDown() override {
+        h.reset();
+        Characters = {};
+    }
+    static std::filesystem::path Path() { return std::filesystem::path(u8"Grüne Spiele/Pärty 1.dod"); }
+    static std::string Argument() {
+        const std::u8string path = Path().u8string();
+        return std::string(path.begin(), path.end());
+    }
+    void Write(const std::vector<uint8_t>& bytes) {
+        std::filesystem::create_directories(Path().parent_path());
+        std::ofstream out(Path(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    TMainForm& form() { return h->Form(); }
+    void ExpectLoaded() {
+        ASSERT_EQ(form().MainNPCComboBox->Items().size(), 36u);
+        EXPECT_EQ(form().MainNPCComboBox->ItemIndex(), 0);
+        EXPECT_EQ(form().CurrentCharacter, 0);
+        EXPECT_EQ(form().BasicNameEdit->Text(), Characters[0].Name);
+        EXPECT_TRUE(form().SkillTabSheet->TabVisible());
+        EXPECT_TRUE(form().MainButton3->EnabledInTree());
+    }
+
+    WorkingFolder folder{"start"};
+    std::unique_ptr<FlowHarness> h;
+};
+
+TEST_F(StartFlows, TheFileIsLoadedBeforeTheWindowShowsOnTheMainPageWithTheFirstCharacter) {
+    Write(MakeSavegame({41, 0, true}));
+    h = MakeFlowHarness(nullptr, Argument());
+    EXPECT_TRUE(h->TakeBoxes().empty()) << "no File opened";
+    EXPECT_EQ(form().PageControl1->ActivePage(), form().MainTabSheet);
+    EXPECT_EQ(h->ShownPage(), form().MainTabSheet);
+    ExpectLoaded();
+    // As after LOAD, the first save backs the file up beside it.
+    h->Answer(AnswerOk);
+    h->User().Click(*form().MainButton3);
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path().parent_path() / "backups"), {}), 1);
+}
+
+TEST_F(StartFlows, AFileThatFailsIsToldOverTheWindowWhichStaysAsBeforeAndLoadTriesItAgain) {
+    h = MakeFlowHarness(nullptr, Argument());
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{{"Unable to open P\xE4RTY 1.DOD", "Error: Read File Open Failure", 0x10}}));
+    EXPECT_TRUE(h->BoxesCameOverTheWindow());
+    EXPECT_FALSE(form().BasicTabSheet->TabVisible());
+    EXPECT_FALSE(form().SkillTabSheet->TabVisible());
+    EXPECT_FALSE(form().MainGroupBox2a->EnabledInTree());
+    EXPECT_FALSE(form().MainButton3->EnabledInTree());
+    EXPECT_TRUE(form().MainNPCComboBox->Items().empty());
+    EXPECT_EQ(h->ShownPage(), form().MainTabSheet);
+
+    Write(MakeSavegame({41, 0, true}));
+    h->User().Click(*form().MainButton1);
+    EXPECT_EQ(h->TakeBoxes(), std::vector<ShownBox>{FileOpenedBox});
+    ExpectLoaded();
 }
 
 }  // namespace

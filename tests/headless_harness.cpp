@@ -1,8 +1,8 @@
 #include "tests/contract.h"
 #include "tests/flows.h"
 
-std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
-    return MakeHeadlessHarness(std::move(file));
+std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {
+    return MakeHeadlessHarness(std::move(file), startFile);
 }
 
 namespace {

@@ -132,13 +132,15 @@ namespace {
 
 class HeadlessHarness final : public FlowHarness {
 public:
-    explicit HeadlessHarness(std::shared_ptr<MemoryFile> file) : app_(backend_) {
+    HeadlessHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) : app_(backend_) {
         Characters = {};
         Application = &app_;
         app_.CreateForm(form_);
         MainForm = form_;
         // Without a file in memory, the real file system.
         if (file) form_->Files = MemoryFileSystem::Around(std::move(file));
+        StartWith(*form_, startFile);
+        backend_.Run(*form_);
         user_ = std::make_unique<HeadlessDriver>(*form_);
     }
     ~HeadlessHarness() override {
@@ -167,6 +169,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FlowHarness> MakeHeadlessHarness(std::shared_ptr<MemoryFile> file) {
-    return std::make_unique<HeadlessHarness>(std::move(file));
+std::unique_ptr<FlowHarness> MakeHeadlessHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {
+    return std::make_unique<HeadlessHarness>(std::move(file), startFile);
 }

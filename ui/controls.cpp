@@ -538,6 +538,12 @@ std::vector<TControl*> TForm::TabSequence(bool allPages) const {
     return sequence;
 }
 
+void TForm::UserShown() {
+    if (shown_) return;
+    shown_ = true;
+    RunHandler(OnShow, this);
+}
+
 void TForm::AddShortCut(TShortCut key, TButton& button) { shortCuts_.emplace_back(key, &button); }
 
 bool TForm::UserShortCut(TShortCut key) {

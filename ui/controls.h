@@ -425,6 +425,11 @@ public:
     // page that is shown, or on every page (for a toolkit's focus chain).
     std::vector<TControl*> TabSequence(bool allPages = false) const;
 
+    // Runs once, when the native window is first on the screen: what must
+    // be seen over the window (a message about the start) waits for it.
+    TNotifyEvent OnShow;
+    void UserShown();
+
     // `key` clicks `button` wherever focus is on the form.
     void AddShortCut(TShortCut key, TButton& button);
     // The user pressed `key`: true when it is a shortcut of the form, which
@@ -450,6 +455,7 @@ private:
     std::vector<std::pair<TShortCut, TButton*>> shortCuts_;
     TControl* focused_ = nullptr;
     TWidgetSet* widgets_ = nullptr;
+    bool shown_ = false;
 };
 
 // Windows-1252, the code page of the savegame's text, and Unicode: lossless

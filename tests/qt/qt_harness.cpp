@@ -41,6 +41,7 @@ QtTestBackend& SharedQtBackend() {
 
 int QtTestBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     boxes.push_back({text, caption, flags});
+    overWindow.push_back(MainForm && Window(*MainForm) && Window(*MainForm)->isVisible());
     const int answer = answers.empty() ? AnswerOk : answers.front();
     if (!answers.empty()) answers.pop_front();
     // Once the box is up, press the answer's button as a user would.
@@ -191,17 +192,23 @@ void QtDriver::ShowPage(TPageControl& pages, TTabSheet& page) {
     QApplication::processEvents();
 }
 
-QtHarness::QtHarness(std::shared_ptr<MemoryFile> file) : backend_(SharedQtBackend()) {
+QtHarness::QtHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) : backend_(SharedQtBackend()) {
     backend_.answers.clear();
     backend_.boxes.clear();
+    backend_.overWindow.clear();
     app_ = std::make_unique<TApplication>(backend_);
     Application = app_.get();
     app_->CreateForm(form_);
     MainForm = form_;
-    form_->Files = MemoryFileSystem::Around(std::move(file));
+    if (file) form_->Files = MemoryFileSystem::Around(std::move(file));
+    StartWith(*form_, startFile);
     user_ = std::make_unique<QtDriver>(backend_, *form_);
     backend_.Show(*form_);
     QWidget* window = backend_.Window(*form_);
+    // A box the window brings up once shown takes the activation with it
+    // until it is answered; the user then clicks the window.
+    if (!QTest::qWaitForWindowExposed(window)) throw std::runtime_error("the window was not shown");
+    QApplication::processEvents();
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window)) throw std::runtime_error("the window did not become active");
 }
@@ -211,6 +218,10 @@ QtHarness::~QtHarness() {
     app_.reset();
     MainForm = nullptr;
     Application = nullptr;
+}
+
+bool QtHarness::BoxesCameOverTheWindow() {
+    return std::find(backend_.overWindow.begin(), backend_.overWindow.end(), false) == backend_.overWindow.end();
 }
 
 std::vector<ShownBox> QtHarness::TakeBoxes() {
@@ -238,8 +249,8 @@ TTabSheet* QtHarness::ShownPage() {
     return dynamic_cast<TTabSheet*>(QtBackend::ControlOf(tabs->currentWidget()));
 }
 
-std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
-    return std::make_unique<QtHarness>(std::move(file));
+std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {
+    return std::make_unique<QtHarness>(std::move(file), startFile);
 }
 
 namespace {

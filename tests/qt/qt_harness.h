@@ -15,6 +15,7 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
     std::deque<int> answers;
     std::vector<ShownBox> boxes;
+    std::vector<bool> overWindow;  // for each box: was a form's window shown?
 };
 
 class QtDriver final : public UserDriver {
@@ -48,12 +49,13 @@ private:
 
 class QtHarness final : public FlowHarness {
 public:
-    explicit QtHarness(std::shared_ptr<MemoryFile> file);
+    QtHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile);
     ~QtHarness() override;
     TMainForm& Form() override { return *form_; }
     UserDriver& User() override { return *user_; }
     void Answer(int button) override { backend_.answers.push_back(button); }
     std::vector<ShownBox> TakeBoxes() override;
+    bool BoxesCameOverTheWindow() override;
     std::string AccessibleName(const TControl& control) override;
     std::string AccessibleDescription(const TControl& control) override;
     TTabSheet* ShownPage() override;

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         Characters = {};
         file->bytes = MakeSavegame({12, 0, false});
-        h = std::make_unique<QtHarness>(file);
+        h = std::make_unique<QtHarness>(file, "");
     }
     void TearDown() override {
         h.reset();

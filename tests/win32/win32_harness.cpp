@@ -45,6 +45,7 @@ LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
 int Win32TestBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     boxes.push_back({text, caption, flags});
     buttons.push_back({});
+    overWindow.push_back(MainWindow() && IsWindowVisible(MainWindow()));
     const int answer = answers.empty() ? AnswerOk : answers.front();
     if (!answers.empty()) answers.pop_front();
     g_answer = answer == AnswerOk ? IDOK : IDCANCEL;
@@ -214,13 +215,14 @@ void Win32Driver::ShowPage(TPageControl& pages, TTabSheet& page) {
     ClickAt(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
-Win32Harness::Win32Harness(std::shared_ptr<MemoryFile> file) {
+Win32Harness::Win32Harness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {
     app_ = std::make_unique<TApplication>(backend_);
     Application = app_.get();
     app_->CreateForm(form_);
     MainForm = form_;
     // Without a file in memory, the real file system.
     if (file) form_->Files = MemoryFileSystem::Around(std::move(file));
+    StartWith(*form_, startFile);
     user_ = std::make_unique<Win32Driver>(backend_, *form_);
     backend_.Show(*form_);
 }
@@ -235,6 +237,10 @@ Win32Harness::~Win32Harness() {
     app_.reset();
     MainForm = nullptr;
     Application = nullptr;
+}
+
+bool Win32Harness::BoxesCameOverTheWindow() {
+    return std::find(backend_.overWindow.begin(), backend_.overWindow.end(), false) == backend_.overWindow.end();
 }
 
 std::vector<ShownBox> Win32Harness::TakeBoxes() {
@@ -338,8 +344,8 @@ TTabSheet* Win32Harness::ShownPage() {
     return shown;
 }
 
-std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
-    return std::make_unique<Win32Harness>(std::move(file));
+std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {
+    return std::make_unique<Win32Harness>(std::move(file), startFile);
 }
 
 namespace {

@@ -20,6 +20,7 @@ public:
     std::deque<int> answers;
     std::vector<ShownBox> boxes;
     std::vector<BoxButtons> buttons;  // what each box really offered
+    std::vector<bool> overWindow;     // for each box: was the main window shown?
 };
 
 class Win32Driver final : public UserDriver {
@@ -56,12 +57,13 @@ private:
 
 class Win32Harness final : public FlowHarness {
 public:
-    explicit Win32Harness(std::shared_ptr<MemoryFile> file);
+    Win32Harness(std::shared_ptr<MemoryFile> file, const std::string& startFile);
     ~Win32Harness() override;
     TMainForm& Form() override { return *form_; }
     UserDriver& User() override { return *user_; }
     void Answer(int button) override { backend_.answers.push_back(button); }
     std::vector<ShownBox> TakeBoxes() override;
+    bool BoxesCameOverTheWindow() override;
     std::string AccessibleName(const TControl& control) override;
     std::string AccessibleDescription(const TControl& control) override;
     std::string AccessibleTextsUnreadable() override;

@@ -121,7 +121,7 @@ protected:
     void SetUp() override {
         Characters = {};
         file->bytes = MakeSavegame({12, 0, false});
-        h = std::make_unique<Win32Harness>(file);
+        h = std::make_unique<Win32Harness>(file, "");
     }
     void TearDown() override {
         h.reset();

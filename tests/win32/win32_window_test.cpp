@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         Characters = {};
         file->bytes = MakeSavegame({12, 0, false});
-        h = std::make_unique<Win32Harness>(file);
+        h = std::make_unique<Win32Harness>(file, "");
     }
     void TearDown() override {
         h.reset();
@@ -160,7 +160,7 @@ TEST(Win32OnDisk, LoadEditSaveInTheCurrentFolder) {
     folder.Put(original);
     {
         Characters = {};
-        Win32Harness h(nullptr);
+        Win32Harness h(nullptr, "");
         h.User().Click(*h.Form().MainButton1);
         h.User().TypeInto(*h.Form().GoldEdit, "42");
         h.Answer(AnswerOk);

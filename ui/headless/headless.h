@@ -21,7 +21,8 @@ struct ShownBox {
 class HeadlessBackend final : public TBackend {
 public:
     void AttachForm(TForm&) override {}
-    void Run(TForm&) override {}
+    // No window to wait for: shown at once.
+    void Run(TForm& form) override { form.UserShown(); }
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
 
     // Answers for the boxes to come, in order; a box with none left is

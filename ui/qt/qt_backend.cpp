@@ -665,6 +665,9 @@ void QtBackend::Show(TForm& form) {
         window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
     }
     window->show();
+    // Once Qt has put the window up, not before: what the form has to say
+    // at that moment goes over it.
+    QTimer::singleShot(0, window, [&form] { form.UserShown(); });
 }
 
 void QtBackend::Run(TForm& mainForm) {

@@ -906,6 +906,7 @@ void Win32Backend::Show(TForm& form) {
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
     SetForegroundWindow(hwnd);
+    form.UserShown();
 }
 
 bool Win32Backend::TranslateShortCut(const MSG& msg) {
