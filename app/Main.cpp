@@ -82,6 +82,10 @@ TMainForm::TMainForm() : TForm("MainForm") {
         if (d.style != TextStyle::Inherit) c->SetFont(FontFor(d.style));
     }
 
+    // A list says what it is for through the label above it.
+    for (const ControlDesc& d : MainFormDescription())
+        if (!d.focusControl.empty()) Named<TLabel>(d.name)->SetFocusControl(Named<TControl>(d.focusControl));
+
 #define ZARNOK_BIND_CONTROL(Class, Name) Name = Named<Class>(#Name);
     ZARNOK_MAIN_FORM_CONTROLS(ZARNOK_BIND_CONTROL)
 #undef ZARNOK_BIND_CONTROL

@@ -21,6 +21,10 @@ public:
     // tells what the layer holds.
     virtual std::string AccessibleName(const TControl& control) = 0;
     virtual std::string AccessibleDescription(const TControl& control) = 0;
+    // What a screen reader is told a list's current item is, and what it is
+    // told the list is for.
+    virtual std::string ListCurrent(const TComboBox& list) = 0;
+    virtual std::string ListCaption(const TComboBox& list) = 0;
     // The page the native window shows.
     virtual TTabSheet* ShownPage() = 0;
     // Why this system cannot tell what the window gave it, or empty.

@@ -241,8 +241,6 @@ TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterSho
         {"SkillPointEdit", "Skill points, new value", &CharData::SkillPoints},
         {"VoiceRadioGroup", "Voice", &CharData::Voice},
         {"PortraitRadioGroup", "Portrait", &CharData::Portrait},
-        {"MainNPCComboBox", "Character", nullptr},
-        {"SkillComboBox", "Skill", nullptr},
         {"FireCheckBox1", "Fire spell 1", nullptr},
         {"FireCheckBox3", "Fire spell 3", nullptr},
         {"DarkCheckBox11", "Dark spell 11", nullptr},
@@ -266,6 +264,12 @@ TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterSho
         EXPECT_EQ(h->AccessibleDescription(*form().SkillEdit), old);
         EXPECT_EQ(h->AccessibleDescription(*form().SkillRadioGroup), old);
     };
+    // A list: its current item, and its caption label's text.
+    auto expectList = [&](const TComboBox& list, const std::string& item, const char* caption) {
+        SCOPED_TRACE(list.Name);
+        EXPECT_EQ(h->ListCurrent(list), item);
+        EXPECT_EQ(h->ListCaption(list), caption);
+    };
     auto le32 = [&](int64_t at) {
         uint32_t v = 0;
         for (int k = 3; k >= 0; --k) v = v << 8 | original[static_cast<size_t>(at + k)];
@@ -280,6 +284,9 @@ TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterSho
     EXPECT_EQ(h->AccessibleDescription(*form().GoldEdit), description(le32(GoldPosition(size))));
     EXPECT_EQ(h->AccessibleDescription(*form().FoodEdit), description(le32(FoodPosition(size))));
     expectCharacter(Characters[0]);
+    const char* characterCaption = "Select the character you wish to edit below:";
+    expectList(*form().MainNPCComboBox, Characters[0].Name, characterCaption);
+    expectList(*form().SkillComboBox, "Staff", "Skill Name:");
 
     // Another character, with old values of its own, beyond the figures too.
     CharData& other = Characters[1];
@@ -295,6 +302,7 @@ TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterSho
     other.SkillGrandmaster[2] = true;
     user().Choose(*form().MainNPCComboBox, 1);
     expectCharacter(other);
+    expectList(*form().MainNPCComboBox, other.Name, characterCaption);
     EXPECT_EQ(h->AccessibleDescription(*form().MightEdit), "Old value 1001");
     EXPECT_EQ(h->AccessibleDescription(*form().VoiceRadioGroup), "Old value 3");
     EXPECT_EQ(h->AccessibleDescription(*form().PortraitRadioGroup), "Old value 1012");
@@ -302,6 +310,7 @@ TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterSho
     Page(form().SkillTabSheet);
     user().Choose(*form().SkillComboBox, 2);
     expectSkill("Old value 12 Grandmaster");
+    expectList(*form().SkillComboBox, "Dagger", "Skill Name:");
     // The party's values are the load's, whoever is shown.
     EXPECT_EQ(h->AccessibleDescription(*form().GoldEdit), description(le32(GoldPosition(size))));
 }

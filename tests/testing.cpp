@@ -159,6 +159,12 @@ public:
     std::string AccessibleName(const TControl& control) override { return control.AccessibleName(); }
     std::string AccessibleDescription(const TControl& control) override { return control.AccessibleDescription(); }
     TTabSheet* ShownPage() override { return form_->PageControl1->ActivePage(); }
+    std::string ListCurrent(const TComboBox& list) override {
+        return list.ItemIndex() >= 0 ? list.Items()[static_cast<size_t>(list.ItemIndex())] : "";
+    }
+    std::string ListCaption(const TComboBox& list) override {
+        return list.CaptionLabel() ? list.CaptionLabel()->Caption() : list.AccessibleName();
+    }
 
 private:
     HeadlessBackend backend_;

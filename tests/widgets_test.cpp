@@ -177,6 +177,7 @@ private:
         void SetTabOrder(int order) override { Note("TabOrder", order); }
         void SetAccessibleName(const std::string& n) override { Note("AccessibleName", n); }
         void SetAccessibleDescription(const std::string& d) override { Note("AccessibleDescription", d); }
+        void SetCaptionLabel(const TLabel* l) override { Note("CaptionLabel", l ? l->Name : std::string("none")); }
 
     protected:
         template <class... V>
@@ -307,6 +308,9 @@ TEST_F(PeerTest, EverySetterReachesTheAttachedPeer) {
         {[&] { radio->SetAccessibleDescription("Old value 3"); }, "Radio.AccessibleDescription Old value 3"},
         {[&] { box->SetAccessibleName("Fire spell 3"); }, "Box.AccessibleName Fire spell 3"},
         {[&] { list->SetAccessibleName("Skill"); }, "List.AccessibleName Skill"},
+        {[&] { label->SetFocusControl(list); }, "List.CaptionLabel Label"},
+        {[&] { label->SetCaption("Skill Name:"); }, "List.CaptionLabel Label"},
+        {[&] { label->SetFocusControl(nullptr); }, "List.CaptionLabel none"},
         {[&] { edit->SetText("abc"); }, "Edit.Text abc"},
         {[&] { edit->SetMaxLength(5); }, "Edit.MaxLength 5"},
         {[&] { label->SetCaption("L"); }, "Label.Caption L"},
@@ -343,7 +347,7 @@ TEST_F(PeerTest, AttachingTellsThePeerEverything) {
     form.Realise(widgets);
     const std::set<std::string> common = {"Bounds",   "Enabled",        "Visible",
                                           "Font",     "TabOrder",       "AccessibleName",
-                                          "AccessibleDescription"};
+                                          "AccessibleDescription", "CaptionLabel"};
     const struct {
         std::string control;
         std::set<std::string> own;

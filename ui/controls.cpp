@@ -7,7 +7,9 @@
 
 // ---- TControl ---------------------------------------------------------------
 
-TControl::~TControl() = default;
+TControl::~TControl() {
+    if (captionLabel_) const_cast<TLabel*>(captionLabel_)->focusControl_ = nullptr;
+}
 
 void TControl::SetParent(TWinControl* parent) {
     if (parent_) std::erase(parent_->children_, this);
@@ -125,6 +127,7 @@ void TControl::Replay() {
     peer_->SetTabOrder(tabOrder_);
     peer_->SetAccessibleName(accessibleName_);
     peer_->SetAccessibleDescription(accessibleDescription_);
+    peer_->SetCaptionLabel(captionLabel_);
 }
 
 void RunHandler(const TNotifyEvent& handler, TObject* sender) {
@@ -168,14 +171,37 @@ std::vector<TControl*> TWinControl::TabOrdered() const {
 
 // ---- Simple controls --------------------------------------------------------
 
+// Whichever of a label and its control goes first, the other forgets it.
+TLabel::~TLabel() {
+    if (focusControl_) focusControl_->captionLabel_ = nullptr;
+}
+
 void TLabel::SetCaption(const std::string& caption) {
     caption_ = caption;
     if (auto* peer = PeerAs<TLabelPeer>()) peer->SetCaption(caption_);
+    TellFocusControl();
+}
+
+void TLabel::SetFocusControl(TControl* control) {
+    if (focusControl_ == control) return;
+    if (focusControl_ && focusControl_->captionLabel_ == this) {
+        focusControl_->captionLabel_ = nullptr;
+        if (focusControl_->Peer()) focusControl_->Peer()->SetCaptionLabel(nullptr);
+    }
+    focusControl_ = control;
+    if (focusControl_) focusControl_->captionLabel_ = this;
+    TellFocusControl();
+}
+
+void TLabel::TellFocusControl() const {
+    if (focusControl_ && focusControl_->Peer()) focusControl_->Peer()->SetCaptionLabel(this);
 }
 
 void TLabel::Replay() {
     TControl::Replay();
     PeerAs<TLabelPeer>()->SetCaption(caption_);
+    // The control may have got its peer first.
+    TellFocusControl();
 }
 
 void TEdit::SetText(const std::string& text) {

@@ -95,6 +95,8 @@ public:
     void SetAccessibleName(const std::string& name);
     const std::string& AccessibleDescription() const { return accessibleDescription_; }
     void SetAccessibleDescription(const std::string& description);
+    // The label whose FocusControl this control is, if any.
+    const TLabel* CaptionLabel() const { return captionLabel_; }
 
     // Could a user reach this control now: visible and enabled up to the form,
     // and on the page that is shown?
@@ -141,7 +143,9 @@ private:
     bool parentFont_ = true;
     std::string accessibleName_;
     std::string accessibleDescription_;
+    const TLabel* captionLabel_ = nullptr;
     std::unique_ptr<TControlPeer> peer_;
+    friend class TLabel;
 };
 
 class TWinControl : public TControl {
@@ -162,15 +166,23 @@ private:
 class TLabel : public TControl {
 public:
     using TControl::TControl;
+    ~TLabel() override;
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
+    // The control this label names on the screen: a screen reader takes the
+    // caption as that control's.
+    TControl* FocusControl() const { return focusControl_; }
+    void SetFocusControl(TControl* control);
     void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
 
 protected:
     void Replay() override;
 
 private:
+    void TellFocusControl() const;
     std::string caption_;
+    TControl* focusControl_ = nullptr;
+    friend class TControl;
 };
 
 class TEdit : public TControl {

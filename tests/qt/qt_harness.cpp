@@ -185,8 +185,8 @@ void QtDriver::CtrlKey(char key) {
 void QtDriver::ShowPage(TPageControl& pages, TTabSheet& page) {
     Activate();
     auto* tabs = static_cast<QTabWidget*>(W(pages));
-    const auto sheets = pages.Pages();
-    const int index = static_cast<int>(std::find(sheets.begin(), sheets.end(), &page) - sheets.begin());
+    const int index = tabs->indexOf(W(page));
+    if (index < 0) throw EUserActionRefused("that tab is not shown");
     QTabBar* bar = tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
     QApplication::processEvents();
@@ -242,6 +242,19 @@ std::string QtHarness::AccessibleName(const TControl& control) { return Accessib
 
 std::string QtHarness::AccessibleDescription(const TControl& control) {
     return AccessibleText(control, QAccessible::Description);
+}
+
+std::string QtHarness::ListCaption(const TComboBox& list) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(QtBackend::WidgetOf(list));
+    if (!accessible) return "(no accessible interface)";
+    // Qt adds the group box around a control as a label of its own; the
+    // caption is the one a label gives.
+    std::vector<std::string> captions;
+    for (const auto& [label, relation] : accessible->relations(QAccessible::Label))
+        if (label->role() == QAccessible::StaticText)
+            captions.push_back(ToAnsi(label->text(QAccessible::Name)).value_or("(not Windows-1252)"));
+    if (captions.size() != 1) return "(" + std::to_string(captions.size()) + " labels among the labelled-by relations)";
+    return captions.front();
 }
 
 TTabSheet* QtHarness::ShownPage() {

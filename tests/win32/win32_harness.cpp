@@ -317,6 +317,23 @@ HRESULT AnnotationSupport() {
     return support;
 }
 
+std::string Win32Harness::ListCurrent(const TComboBox& list) {
+    IAccessible* accessible = AccessibleOf(backend_.WindowOf(list));
+    if (!accessible) return "(no accessible object)";
+    BSTR text = nullptr;
+    const HRESULT r = accessible->get_accValue(Self(), &text);
+    accessible->Release();
+    std::string out;
+    if (SUCCEEDED(r) && text) {
+        const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+        out.resize(static_cast<size_t>(std::max(n, 1)));
+        WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
+        out.resize(out.size() - 1);
+    }
+    SysFreeString(text);
+    return out;
+}
+
 std::string Win32Harness::AccessibleName(const TControl& control) { return AskAccessible(backend_.WindowOf(control), false); }
 
 std::string Win32Harness::AccessibleDescription(const TControl& control) {

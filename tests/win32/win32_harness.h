@@ -68,6 +68,9 @@ public:
     std::string AccessibleDescription(const TControl& control) override;
     std::string AccessibleTextsUnreadable() override;
     TTabSheet* ShownPage() override;
+    // Windows: the list's value is its current item, its name the caption.
+    std::string ListCurrent(const TComboBox& list) override;
+    std::string ListCaption(const TComboBox& list) override { return AccessibleName(list); }
     Win32TestBackend& Backend() { return backend_; }
     Win32Driver& Driver() { return *user_; }
 

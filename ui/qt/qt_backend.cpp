@@ -136,39 +136,6 @@ private:
     QButtonGroup* group_;
 };
 
-// Qt on Linux names a drop-down list by its current item, and leaves what
-// the list is for to a label's relation; these lists have no label that says
-// it ("Character", "Skill"). So the name the layer gives is the name; the
-// rest is as Qt's own: the current item the value, the open list the one
-// child, opening and closing it the actions.
-class ComboBoxAccessible final : public QAccessibleWidget {
-public:
-    explicit ComboBoxAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name && !Combo()->accessibleName().isEmpty()) return Combo()->accessibleName();
-        if (t == QAccessible::Name || t == QAccessible::Value) return Combo()->currentText();
-        return QAccessibleWidget::text(t);
-    }
-    int childCount() const override { return Combo()->view() ? 1 : 0; }
-    QAccessibleInterface* child(int index) const override {
-        return index == 0 && Combo()->view() ? QAccessible::queryAccessibleInterface(Combo()->view()) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        return child && Combo()->view() && child->object() == Combo()->view() ? 0 : -1;
-    }
-    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
-    void doAction(const QString& action) override {
-        if (action != showMenuAction() && action != pressAction()) return;
-        if (Combo()->view()->isVisible())
-            Combo()->hidePopup();
-        else
-            Combo()->showPopup();
-    }
-
-private:
-    QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
-};
-
 // A key with Ctrl pressed in one of the forms' windows goes to the form
 // first, as a possible shortcut, before the widget with focus sees it.
 class ShortCutFilter final : public QObject {
@@ -197,8 +164,6 @@ QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
     // client area; presented as a grouping, as a group box is, its name and
     // description reach a screen reader as the context of its buttons.
     if (auto* group = dynamic_cast<RadioGroupWidget*>(object)) return new QAccessibleWidget(group, QAccessible::Grouping);
-    if (auto* combo = qobject_cast<QComboBox*>(object); combo && !combo->isEditable())
-        return new ComboBoxAccessible(combo);
     return nullptr;
 }
 
@@ -258,6 +223,16 @@ public:
         if (widget_ && widget_->accessibleDescription() != FromAnsi(description))
             widget_->setAccessibleDescription(FromAnsi(description));
     }
+    // The label as the widget's buddy: Qt reports it as the widget's
+    // labelled-by relation, which a screen reader reads as the caption.
+    void SetCaptionLabel(const TLabel* label) override {
+        if (buddyOf_) buddyOf_->setBuddy(nullptr);
+        buddyOf_ = label ? qobject_cast<QLabel*>(QtBackend::WidgetOf(*label)) : nullptr;
+        if (buddyOf_ && widget_) buddyOf_->setBuddy(widget_);
+    }
+
+private:
+    QPointer<QLabel> buddyOf_;
 };
 
 class QtLabelPeer final : public QtPeer<TLabelPeer> {
@@ -350,20 +325,28 @@ private:
     QCheckBox* Box() const { return static_cast<QCheckBox*>(widget_.data()); }
 };
 
+// Qt on Linux names a drop-down list by its current item, as screen readers
+// there expect, and leaves what the list is for to its label's relation.
+// A new current item is a new name: said so whoever chose it.
 class QtComboBoxPeer final : public QtPeer<TComboBoxPeer> {
 public:
     QtComboBoxPeer(QtBackend& backend, TComboBox& list, QWidget* parent) : QtPeer(backend, list, new QComboBox(parent)) {
         Combo()->setEditable(false);
-        QObject::connect(Combo(), &QComboBox::activated, Combo(), [&list](int index) { Report([&] { list.UserSelect(index); }); });
+        QObject::connect(Combo(), &QComboBox::activated, Combo(), [this, &list](int index) {
+            Report([&] { list.UserSelect(index); });
+            AnnounceName();
+        });
     }
     void SetItems(const std::vector<std::string>& items) override {
         const QSignalBlocker block(Combo());
         Combo()->clear();
         for (const auto& item : items) Combo()->addItem(FromAnsi(item));
+        AnnounceName();
     }
     void SetItemIndex(int index) override {
         const QSignalBlocker block(Combo());
         Combo()->setCurrentIndex(index);
+        AnnounceName();
     }
     void SetDropDownCount(int count) override { Combo()->setMaxVisibleItems(count); }
     // Qt sizes the list's items by their font.
@@ -371,6 +354,13 @@ public:
 
 private:
     QComboBox* Combo() const { return static_cast<QComboBox*>(widget_.data()); }
+    void AnnounceName() {
+        if (Combo()->currentText() == announced_) return;
+        announced_ = Combo()->currentText();
+        QAccessibleEvent event(Combo(), QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+    QString announced_;
 };
 
 class QtRadioGroupPeer final : public QtPeer<TRadioGroupPeer> {
@@ -450,32 +440,50 @@ public:
     void SetCaption(const std::string& caption) override { static_cast<QGroupBox*>(widget_.data())->setTitle(FromAnsi(caption)); }
 };
 
+// A page whose tab is hidden is out of the tab widget altogether: Qt would
+// keep its tab in the bar, hidden but reported to screen readers as one of
+// the pages shown.
 class QtTabSheetPeer final : public QtPeer<TTabSheetPeer> {
 public:
-    QtTabSheetPeer(QtBackend& backend, TTabSheet& sheet, QTabWidget* tabs) : QtPeer(backend, sheet, new QWidget()), tabs_(tabs) {
+    QtTabSheetPeer(QtBackend& backend, TTabSheet& sheet, QTabWidget* tabs)
+        : QtPeer(backend, sheet, new QWidget(tabs)), tabs_(tabs), sheet_(sheet) {
         widget_->setAutoFillBackground(false);
-        const QSignalBlocker block(tabs);
-        tabs->addTab(widget_, QString());
+        widget_->hide();
     }
     // The tab widget places and shows its pages.
     void SetBounds(int, int, int, int) override {}
     void SetVisible(bool) override {}
     void SetCaption(const std::string& caption) override {
-        if (tabs_) tabs_->setTabText(tabs_->indexOf(widget_), FromAnsi(caption));
+        caption_ = FromAnsi(caption);
+        if (const int at = tabs_ ? tabs_->indexOf(widget_) : -1; at >= 0) tabs_->setTabText(at, caption_);
     }
     void SetTabVisible(bool visible) override {
         if (!tabs_) return;
         const QSignalBlocker block(tabs_);
-        tabs_->setTabVisible(tabs_->indexOf(widget_), visible);
-        // Hiding the current tab makes Qt show another page; the page
+        const int at = tabs_->indexOf(widget_);
+        if (visible && at < 0) tabs_->insertTab(Place(), widget_, caption_);
+        if (!visible && at >= 0) tabs_->removeTab(at);
+        // Taking out the current tab makes Qt show another page; the page
         // control's page stays the one shown, as the layer has it.
-        const TPageControl* pages = static_cast<TTabSheet&>(control_).PageControl();
+        const TPageControl* pages = sheet_.PageControl();
         if (QWidget* active = pages && pages->ActivePage() ? QtBackend::WidgetOf(*pages->ActivePage()) : nullptr)
-            tabs_->setCurrentWidget(active);
+            if (tabs_->indexOf(active) >= 0) tabs_->setCurrentWidget(active);
     }
 
 private:
+    // Where the tab goes: after the tabs of the pages before it that are in.
+    int Place() const {
+        int place = 0;
+        if (const TPageControl* pages = sheet_.PageControl())
+            for (const TTabSheet* page : pages->Pages()) {
+                if (page == &sheet_) break;
+                if (QWidget* w = QtBackend::WidgetOf(*page); w && tabs_->indexOf(w) >= 0) ++place;
+            }
+        return place;
+    }
     QPointer<QTabWidget> tabs_;
+    TTabSheet& sheet_;
+    QString caption_;
 };
 
 class QtPageControlPeer final : public QtPeer<TPageControlPeer> {
@@ -489,7 +497,7 @@ public:
     }
     void SetActivePage(TTabSheet* page) override {
         QWidget* shown = page ? QtBackend::WidgetOf(*page) : nullptr;
-        if (!shown) return;
+        if (!shown || Tabs()->indexOf(shown) < 0) return;
         const QSignalBlocker block(Tabs());
         Tabs()->setCurrentWidget(shown);
     }

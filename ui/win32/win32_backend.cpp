@@ -144,7 +144,14 @@ public:
         SetWindowPos(hwnd_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     void SetAccessibleName(const std::string& name) override {
-        backend_.Annotate(hwnd_, Win32Backend::Annotation::Name, name, named_);
+        name_ = name;
+        backend_.Annotate(hwnd_, Win32Backend::Annotation::Name, name_.empty() ? labelCaption_ : name_, named_);
+    }
+    // A label is no window here: the system cannot take a name from it, so
+    // its caption is the control's name unless the control has one.
+    void SetCaptionLabel(const TLabel* label) override {
+        labelCaption_ = label ? label->Caption() : std::string();
+        SetAccessibleName(name_);
     }
     void SetAccessibleDescription(const std::string& description) override {
         backend_.Annotate(hwnd_, Win32Backend::Annotation::Description, description, described_);
@@ -152,6 +159,8 @@ public:
 
 protected:
     HFONT font_ = nullptr;
+    std::string name_;
+    std::string labelCaption_;
 };
 
 // A label is no window: its parent window draws it after its own painting,
@@ -195,6 +204,7 @@ public:
     // reads its text where its parent draws it.
     void SetAccessibleName(const std::string&) override {}
     void SetAccessibleDescription(const std::string&) override {}
+    void SetCaptionLabel(const TLabel*) override {}
     void SetCaption(const std::string& caption) override {
         Invalidate();
         caption_ = caption;
