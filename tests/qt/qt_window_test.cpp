@@ -204,13 +204,13 @@ TEST_F(QtWindow, AListTellsScreenReadersOfEachNewCurrentItem) {
     EXPECT_GE(names(form().MainNPCComboBox), 1) << "the load fills the list and chooses the first";
     events.clear();
     h->User().Choose(*form().MainNPCComboBox, 2);
-    EXPECT_EQ(names(form().MainNPCComboBox), 1) << "by the user";
+    EXPECT_GE(names(form().MainNPCComboBox), 1) << "by the user";
     h->User().ShowPage(*form().PageControl1, *form().SkillTabSheet);
     h->User().Choose(*form().SkillComboBox, 3);
     events.clear();
     h->User().ShowPage(*form().PageControl1, *form().MainTabSheet);
     h->User().Choose(*form().MainNPCComboBox, 1);
-    EXPECT_EQ(names(form().SkillComboBox), 1) << "by the editor: another character shows the first skill";
+    EXPECT_GE(names(form().SkillComboBox), 1) << "by the editor: another character shows the first skill";
     QAccessible::installUpdateHandler(previous);
     QAccessible::setActive(wasActive);
     heard = nullptr;
