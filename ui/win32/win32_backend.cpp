@@ -356,8 +356,11 @@ public:
             for (const auto& item : items) SendMessageA(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
         });
     }
+    // The list's value is its current item: a screen reader is told each
+    // new one, chosen by the user or set by the editor.
     void SetItemIndex(int index) override {
         Quietly([&] { SendMessageA(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(index), 0); });
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
     }
     void SetDropDownCount(int count) override {
         dropDownCount_ = count;
