@@ -82,6 +82,10 @@ TMainForm::TMainForm() : TForm("MainForm") {
         if (d.style != TextStyle::Inherit) c->SetFont(FontFor(d.style));
     }
 
+    // A list says what it is for through the label above it.
+    for (const ControlDesc& d : MainFormDescription())
+        if (!d.focusControl.empty()) Named<TLabel>(d.name)->SetFocusControl(Named<TControl>(d.focusControl));
+
 #define ZARNOK_BIND_CONTROL(Class, Name) Name = Named<Class>(#Name);
     ZARNOK_MAIN_FORM_CONTROLS(ZARNOK_BIND_CONTROL)
 #undef ZARNOK_BIND_CONTROL
@@ -103,10 +107,18 @@ TMainForm::TMainForm() : TForm("MainForm") {
 
     MainButton1->OnClick = [this](TObject* sender) { MainButton1Click(sender); };
     MainButton3->OnClick = [this](TObject* sender) { MainButton3Click(sender); };
+    // Saving as documents are saved, from whichever page is shown.
+    AddShortCut(ShortCut('S', scCtrl), *MainButton3);
     MainNPCComboBox->OnChange = [this](TObject* sender) { MainNPCComboBoxChange(sender); };
     SkillComboBox->OnChange = [this](TObject* sender) { SkillComboBoxChange(sender); };
     SkillRadioGroup->OnExit = [this](TObject* sender) { SkillRadioGroupExit(sender); };
     SkillEdit->OnExit = [this](TObject* sender) { SkillEditExit(sender); };
+}
+
+void StartWith(TMainForm& form, const std::string& file) {
+    if (file.empty()) return;
+    UseWorkingFile(form, file);
+    form.LoadAtStart();
 }
 
 int RunEditor(TBackend& backend, const std::string& file) {
@@ -117,7 +129,7 @@ int RunEditor(TBackend& backend, const std::string& file) {
     try {
         Application->Initialize();
         Application->CreateForm(MainForm);
-        UseWorkingFile(*MainForm, file);
+        StartWith(*MainForm, file);
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e);

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The controls the editor's code reaches by name, as (class, name). Each
 // becomes a member of that name bound to the form's control of that name, so
@@ -125,6 +126,11 @@ public:
     // Local time, for the backup's name.
     std::function<std::tm()> Now;
 
+    // The load of a savegame named at start, before the window is shown:
+    // no "File opened"; a failure's box waits until the window is shown,
+    // and the window stays as it was.
+    void LoadAtStart();
+
 private:
     template <class T>
     T* Named(const std::string& name);
@@ -135,10 +141,23 @@ private:
     bool ShowReadStatus(ReadStatus status, int64_t size);
     // Shows what a load read, taking it over; the box "File opened" after it.
     void ShowRead(TObject* Sender, Savegame& read);
+    // A message box of the load, or of the load at start, kept for later.
+    void Tell(const std::string& text, const char* caption, unsigned flags);
+    bool loadingAtStart_ = false;
+    struct Message {
+        std::string text;
+        std::string caption;
+        unsigned flags;
+    };
+    std::vector<Message> startMessages_;
 };
 
 // The one window, once the application has created it.
 extern TMainForm* MainForm;
+
+// The window on `file`, when one was named: the file is its working file,
+// and is loaded before the window is shown.
+void StartWith(TMainForm& form, const std::string& file);
 
 // The program: initialise, create the window (on `file` when one was named),
 // run; 0 when it ends.

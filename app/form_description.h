@@ -43,9 +43,12 @@ struct ControlDesc {
     bool enabled = true;
     bool tabVisible = true;
     // What a screen reader calls the control; empty where the platform's own
-    // answer (a button's caption) is the right one, and for labels and
-    // containers.
+    // answer (a button's caption) is the right one, for a list, which its
+    // label names, and for labels and containers.
     std::string accessibleName{};
+    // For a label: the control it names on the screen, whose caption it is
+    // for screen readers too.
+    std::string focusControl{};
 };
 
 inline constexpr const char* MainFormCaption = "Zarnok Editor version 1.2  by the Zarnok Editor team";

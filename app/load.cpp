@@ -39,11 +39,31 @@ void TMainForm::MainButton1Click(TObject* Sender) {
     if (LoadSavegame(Sender)) BackupDue = true;
 }
 
+void TMainForm::LoadAtStart() {
+    loadingAtStart_ = true;
+    const bool loaded = LoadSavegame(this);
+    loadingAtStart_ = false;
+    // Loaded as LOAD loads: the first save backs the file up.
+    if (loaded) BackupDue = true;
+    OnShow = [this](TObject*) {
+        std::vector<Message> messages;
+        messages.swap(startMessages_);
+        for (const Message& m : messages) Application->MessageBox(m.text, m.caption, m.flags);
+    };
+}
+
+void TMainForm::Tell(const std::string& text, const char* caption, unsigned flags) {
+    if (loadingAtStart_)
+        startMessages_.push_back({text, caption, flags});
+    else
+        Application->MessageBox(text, caption, flags);
+}
+
 bool TMainForm::LoadSavegame(TObject* Sender) {
     const std::string name = WorkingName();
     auto stream = Files->OpenStream(WorkingFile, OpenMode::Read);
     if (!stream) {
-        Application->MessageBox(msg::OpenFailed(name), msg::ReadOpenCaption, BoxOk | BoxIconError);
+        Tell(msg::OpenFailed(name), msg::ReadOpenCaption, BoxOk | BoxIconError);
         return false;
     }
     // Read and decoded aside, and taken over only whole: a file that cannot
@@ -62,16 +82,16 @@ bool TMainForm::ShowReadStatus(ReadStatus status, int64_t size) {
     switch (status) {
         case ReadStatus::Ok: return true;
         case ReadStatus::CannotOpen:
-            Application->MessageBox(msg::OpenFailed(name), msg::ReadOpenCaption, BoxOk | BoxIconError);
+            Tell(msg::OpenFailed(name), msg::ReadOpenCaption, BoxOk | BoxIconError);
             return false;
         case ReadStatus::TooSmall:
-            Application->MessageBox(msg::TooSmall(name, size), msg::ReadOpenCaption, BoxOk | BoxIconError);
+            Tell(msg::TooSmall(name, size), msg::ReadOpenCaption, BoxOk | BoxIconError);
             return false;
         case ReadStatus::TooLarge:
-            Application->MessageBox(msg::TooLarge(name, size), msg::ReadOpenCaption, BoxOk | BoxIconError);
+            Tell(msg::TooLarge(name, size), msg::ReadOpenCaption, BoxOk | BoxIconError);
             return false;
         case ReadStatus::ReadFailed:
-            Application->MessageBox(msg::ReadFailed(name), msg::ReadFailedCaption, BoxOk | BoxIconError);
+            Tell(msg::ReadFailed(name), msg::ReadFailedCaption, BoxOk | BoxIconError);
             return false;
     }
     return false;
@@ -93,5 +113,6 @@ void TMainForm::ShowRead(TObject* Sender, Savegame& read) {
     MainNPCComboBoxChange(Sender);
     // Saving waits for the first load; from here on it stays possible.
     GroupBox1->SetEnabled(true);
-    Application->MessageBox(msg::Opened, msg::OpenedCaption, BoxOk | BoxIconInformation);
+    // Opened at start, the window itself shows it.
+    if (!loadingAtStart_) Application->MessageBox(msg::Opened, msg::OpenedCaption, BoxOk | BoxIconInformation);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: installs what is missing on Debian 12, then
 #   1. the Linux build (core, widget layer, editor, Qt backend) and its tests,
-#      the Qt ones offscreen;
+#      the Qt ones offscreen, then one flow read through AT-SPI on a virtual
+#      display with the accessibility bus (skipped, saying why, without it);
 #   2. the core and headless editor again under AddressSanitizer and UBSan;
 #   3. the Windows editor, cross-built as a 32-bit exe, and the Windows tests
 #      under Wine.
@@ -26,6 +27,9 @@ cmake --build build -j "$jobs"
 echo "== Each test binary whole, in one process"
 for t in core_tests widget_tests editor_tests; do build/tests/$t --gtest_brief=1; done
 QT_QPA_PLATFORM=offscreen build/tests/qt_tests --gtest_brief=1
+
+echo "== The Linux editor through AT-SPI, as a screen reader reads it"
+bash scripts/atspi-test.sh build
 
 echo "== Sanitizers (address, undefined)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARNOK_WERROR=$werror -DZARNOK_SANITIZE=ON -DZARNOK_QT=OFF

@@ -7,6 +7,7 @@
 #include "ui/user_driver.h"
 
 #include <memory>
+#include <utility>
 
 class ContractHarness {
 public:
@@ -18,6 +19,9 @@ public:
     // The control the native window says has focus (climbing from a
     // widget inside a control to the control).
     virtual TControl* NativeFocus(TForm& form) = 0;
+    // The group's button the native window has focus on and the one it
+    // shows checked, by item; -1 for none.
+    virtual std::pair<int, int> NativeRadio(TRadioGroup& group) = 0;
     // The backend, as the application object's.
     virtual TBackend& Backend() = 0;
 };

@@ -121,6 +121,45 @@ TEST_F(Contract, ShiftTabGoesBackInTabOrderAndLeavesOnce) {
     EXPECT_EQ(events, (std::vector<std::string>{"edit exit 5", "radio exit"}));
 }
 
+// Focus and check together, as the systems' own radio groups have them.
+TEST_F(Contract, ARadioGroupIsEnteredOnItsCheckedButtonAndTheArrowsMoveTheCheckWithoutWrapping) {
+    TRadioGroup& radio = *f().radio;
+    const auto expectRadio = [&](int focused, int checked, const char* when) {
+        EXPECT_EQ(h->NativeRadio(radio), std::make_pair(focused, checked)) << when << ": (focused, checked) natively";
+        EXPECT_EQ(radio.ItemIndex(), checked) << when;
+        ExpectFocusAgrees();
+    };
+    user().Focus(*f().edit);
+    user().Tab(true);
+    expectRadio(0, -1, "entered with none checked: on the first, checking nothing");
+    user().Arrow(ArrowKey::Up);
+    expectRadio(0, -1, "nothing before the first");
+    user().Arrow(ArrowKey::Down);
+    expectRadio(1, 1, "Down");
+    user().Arrow(ArrowKey::Right);
+    expectRadio(2, 2, "Right");
+    user().Arrow(ArrowKey::Down);
+    expectRadio(2, 2, "no wrapping past the last");
+    user().Arrow(ArrowKey::Up);
+    expectRadio(1, 1, "Up");
+    user().Tab();
+    EXPECT_EQ(f().ActiveControl(), f().edit) << "Tab leaves the group";
+    ExpectFocusAgrees();
+    EXPECT_EQ(events, (std::vector<std::string>{"edit exit ", "radio exit"})) << "moving inside the group is no exit";
+
+    radio.SetItemIndex(2);
+    user().Tab(true);
+    expectRadio(2, 2, "Shift+Tab enters on the checked button set from code");
+    user().Arrow(ArrowKey::Left);
+    expectRadio(1, 1, "Left");
+    user().Tab(true);
+    EXPECT_NE(f().ActiveControl(), f().radio) << "Shift+Tab leaves the group too";
+    ExpectFocusAgrees();
+    user().Focus(*f().pages);
+    user().Tab();
+    expectRadio(1, 1, "Tab from the tabs enters on the checked button");
+}
+
 TEST_F(Contract, TypingAndPastingStopAtTheLimitWhileTextFromCodeShowsWhole) {
     TEdit& edit = *f().edit;
     edit.SetMaxLength(3);

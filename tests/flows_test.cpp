@@ -1,5 +1,8 @@
 #include "tests/flows.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class Flows : public ::testing::Test {
@@ -148,6 +151,30 @@ TEST_F(Flows, ASkillLevelTypedAfterLeavingThePageAndComingBackIsSaved) {
     EXPECT_EQ(form().Characters[0].SkillLevel[skill], 33u);
 }
 
+// Ctrl+S is SAVE from any page: a level typed just before it is stored
+// first, as leaving the edit for the button would store it.
+TEST_F(Flows, CtrlSSavesFromTheSkillsPageWithTheLevelJustTyped) {
+    user().CtrlKey('S');
+    EXPECT_TRUE(h->TakeBoxes().empty()) << "nothing to save before a load";
+    user().Click(*form().MainButton1);
+    h->TakeBoxes();
+    Page(form().SkillTabSheet);
+    const auto skill = static_cast<size_t>(form().SkillComboBox->ItemIndex());
+    const int64_t level = Block(0) + SkillWordOffset(static_cast<int>(skill));  // the level in its low six bits
+    user().TypeInto(*form().SkillEdit, "33");
+    h->Answer(AnswerOk);
+    user().CtrlKey('S');
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    EXPECT_EQ(file->bytes[static_cast<size_t>(level)] & 0x3F, 33);
+    EXPECT_EQ(form().PageControl1->ActivePage(), form().SkillTabSheet) << "the save leaves the page shown";
+    EXPECT_EQ(h->ShownPage(), form().SkillTabSheet) << "natively too";
+    user().TypeInto(*form().SkillEdit, "44");
+    h->Answer(AnswerOk);
+    user().CtrlKey('S');
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    EXPECT_EQ(file->bytes[static_cast<size_t>(level)] & 0x3F, 44);
+}
+
 TEST_F(Flows, TypingStopsAtEachLimitWhileTextFromCodeShowsWhole) {
     user().Click(*form().MainButton1);
     h->TakeBoxes();
@@ -210,8 +237,6 @@ TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterSho
         {"SkillPointEdit", "Skill points, new value", &CharData::SkillPoints},
         {"VoiceRadioGroup", "Voice", &CharData::Voice},
         {"PortraitRadioGroup", "Portrait", &CharData::Portrait},
-        {"MainNPCComboBox", "Character", nullptr},
-        {"SkillComboBox", "Skill", nullptr},
         {"FireCheckBox1", "Fire spell 1", nullptr},
         {"FireCheckBox3", "Fire spell 3", nullptr},
         {"DarkCheckBox11", "Dark spell 11", nullptr},
@@ -235,6 +260,12 @@ TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterSho
         EXPECT_EQ(h->AccessibleDescription(*form().SkillEdit), old);
         EXPECT_EQ(h->AccessibleDescription(*form().SkillRadioGroup), old);
     };
+    // A list: its current item, and its caption label's text.
+    auto expectList = [&](const TComboBox& list, const std::string& item, const char* caption) {
+        SCOPED_TRACE(list.Name);
+        EXPECT_EQ(h->ListCurrent(list), item);
+        EXPECT_EQ(h->ListCaption(list), caption);
+    };
     auto le32 = [&](int64_t at) {
         uint32_t v = 0;
         for (int k = 3; k >= 0; --k) v = v << 8 | original[static_cast<size_t>(at + k)];
@@ -249,6 +280,9 @@ TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterSho
     EXPECT_EQ(h->AccessibleDescription(*form().GoldEdit), description(le32(GoldPosition(size))));
     EXPECT_EQ(h->AccessibleDescription(*form().FoodEdit), description(le32(FoodPosition(size))));
     expectCharacter(form().Characters[0]);
+    const char* characterCaption = "Select the character you wish to edit below:";
+    expectList(*form().MainNPCComboBox, form().Characters[0].Name, characterCaption);
+    expectList(*form().SkillComboBox, "Staff", "Skill Name:");
 
     // Another character, with old values of its own, beyond the figures too.
     CharData& other = form().Characters[1];
@@ -264,6 +298,7 @@ TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterSho
     other.SkillGrandmaster[2] = true;
     user().Choose(*form().MainNPCComboBox, 1);
     expectCharacter(other);
+    expectList(*form().MainNPCComboBox, other.Name, characterCaption);
     EXPECT_EQ(h->AccessibleDescription(*form().MightEdit), "Old value 1001");
     EXPECT_EQ(h->AccessibleDescription(*form().VoiceRadioGroup), "Old value 3");
     EXPECT_EQ(h->AccessibleDescription(*form().PortraitRadioGroup), "Old value 1012");
@@ -271,8 +306,69 @@ TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterSho
     Page(form().SkillTabSheet);
     user().Choose(*form().SkillComboBox, 2);
     expectSkill("Old value 12 Grandmaster");
+    expectList(*form().SkillComboBox, "Dagger", "Skill Name:");
     // The party's values are the load's, whoever is shown.
     EXPECT_EQ(h->AccessibleDescription(*form().GoldEdit), description(le32(GoldPosition(size))));
+}
+
+// The program started on a savegame, as a file manager or a drop on the exe
+// starts it: in a folder whose name has a blank and letters beyond ASCII.
+class StartFlows : public ::testing::Test {
+protected:
+    void TearDown() override { h.reset(); }
+    static std::filesystem::path Path() { return std::filesystem::path(u8"Grüne Spiele/Pärty 1.dod"); }
+    static std::string Argument() {
+        const std::u8string path = Path().u8string();
+        return std::string(path.begin(), path.end());
+    }
+    void Write(const std::vector<uint8_t>& bytes) {
+        std::filesystem::create_directories(Path().parent_path());
+        std::ofstream out(Path(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    TMainForm& form() { return h->Form(); }
+    void ExpectLoaded() {
+        ASSERT_EQ(form().MainNPCComboBox->Items().size(), 36u);
+        EXPECT_EQ(form().MainNPCComboBox->ItemIndex(), 0);
+        EXPECT_EQ(form().CurrentCharacter, 0);
+        EXPECT_EQ(form().BasicNameEdit->Text(), Characters[0].Name);
+        EXPECT_TRUE(form().SkillTabSheet->TabVisible());
+        EXPECT_TRUE(form().MainButton3->EnabledInTree());
+    }
+
+    WorkingFolder folder{"start"};
+    std::unique_ptr<FlowHarness> h;
+};
+
+TEST_F(StartFlows, TheFileIsLoadedBeforeTheWindowShowsOnTheMainPageWithTheFirstCharacter) {
+    Write(MakeSavegame({41, 0, true}));
+    h = MakeFlowHarness(nullptr, Argument());
+    EXPECT_TRUE(h->TakeBoxes().empty()) << "no File opened";
+    EXPECT_EQ(form().PageControl1->ActivePage(), form().MainTabSheet);
+    EXPECT_EQ(h->ShownPage(), form().MainTabSheet);
+    ExpectLoaded();
+    // As after LOAD, the first save backs the file up beside it.
+    h->Answer(AnswerOk);
+    h->User().Click(*form().MainButton3);
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path().parent_path() / "backups"), {}), 1);
+}
+
+TEST_F(StartFlows, AFileThatFailsIsToldOverTheWindowWhichStaysAsBeforeAndLoadTriesItAgain) {
+    h = MakeFlowHarness(nullptr, Argument());
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{{"Unable to open P\xE4RTY 1.DOD", "Error: Read File Open Failure", 0x10}}));
+    EXPECT_TRUE(h->BoxesCameOverTheWindow());
+    EXPECT_FALSE(form().BasicTabSheet->TabVisible());
+    EXPECT_FALSE(form().SkillTabSheet->TabVisible());
+    EXPECT_FALSE(form().MainGroupBox2a->EnabledInTree());
+    EXPECT_FALSE(form().MainButton3->EnabledInTree());
+    EXPECT_TRUE(form().MainNPCComboBox->Items().empty());
+    EXPECT_EQ(h->ShownPage(), form().MainTabSheet);
+
+    Write(MakeSavegame({41, 0, true}));
+    h->User().Click(*form().MainButton1);
+    EXPECT_EQ(h->TakeBoxes(), std::vector<ShownBox>{FileOpenedBox});
+    ExpectLoaded();
 }
 
 }  // namespace

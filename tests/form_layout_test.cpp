@@ -71,6 +71,7 @@ std::string DumpForm(const TMainForm& form) {
             << "\" font=" << FontText(c->Font()) << (c->ParentFont() ? " parentfont" : "") << " tab=" << c->TabOrder()
             << " enabled=" << c->Enabled() << " visible=" << c->Visible();
         if (auto* e = dynamic_cast<const TEdit*>(c)) out << " maxlength=" << e->MaxLength();
+        if (auto* l = dynamic_cast<const TLabel*>(c); l && l->FocusControl()) out << " focuscontrol=" << l->FocusControl()->Name;
         if (auto* t = dynamic_cast<const TTabSheet*>(c)) out << " tabvisible=" << t->TabVisible();
         if (auto* b = dynamic_cast<const TCheckBox*>(c)) out << " checked=" << b->Checked();
         if (auto* l = dynamic_cast<const TComboBox*>(c)) out << " dropdown=" << l->DropDownCount() << " itemheight=" << l->ItemHeight();

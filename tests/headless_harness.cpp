@@ -1,8 +1,8 @@
 #include "tests/contract.h"
 #include "tests/flows.h"
 
-std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
-    return MakeHeadlessHarness(std::move(file));
+std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {
+    return MakeHeadlessHarness(std::move(file), startFile);
 }
 
 namespace {
@@ -16,6 +16,9 @@ public:
     }
     UserDriver& User(TForm&) override { return *user_; }
     TControl* NativeFocus(TForm& form) override { return form.ActiveControl(); }
+    std::pair<int, int> NativeRadio(TRadioGroup& group) override {
+        return {group.Focused() ? group.FocusItem() : -1, group.ItemIndex()};
+    }
     TBackend& Backend() override { return backend_; }
 
 private:

@@ -130,12 +130,14 @@ namespace {
 
 class HeadlessHarness final : public FlowHarness {
 public:
-    explicit HeadlessHarness(std::shared_ptr<MemoryFile> file) : app_(backend_) {
+    HeadlessHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) : app_(backend_) {
         Application = &app_;
         app_.CreateForm(form_);
         MainForm = form_;
         // Without a file in memory, the real file system.
         if (file) form_->Files = MemoryFileSystem::Around(std::move(file));
+        StartWith(*form_, startFile);
+        backend_.Run(*form_);
         user_ = std::make_unique<HeadlessDriver>(*form_);
     }
     ~HeadlessHarness() override {
@@ -152,6 +154,13 @@ public:
     }
     std::string AccessibleName(const TControl& control) override { return control.AccessibleName(); }
     std::string AccessibleDescription(const TControl& control) override { return control.AccessibleDescription(); }
+    TTabSheet* ShownPage() override { return form_->PageControl1->ActivePage(); }
+    std::string ListCurrent(const TComboBox& list) override {
+        return list.ItemIndex() >= 0 ? list.Items()[static_cast<size_t>(list.ItemIndex())] : "";
+    }
+    std::string ListCaption(const TComboBox& list) override {
+        return list.CaptionLabel() ? list.CaptionLabel()->Caption() : list.AccessibleName();
+    }
 
 private:
     HeadlessBackend backend_;
@@ -162,6 +171,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FlowHarness> MakeHeadlessHarness(std::shared_ptr<MemoryFile> file) {
-    return std::make_unique<HeadlessHarness>(std::move(file));
+std::unique_ptr<FlowHarness> MakeHeadlessHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {
+    return std::make_unique<HeadlessHarness>(std::move(file), startFile);
 }

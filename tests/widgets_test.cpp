@@ -177,6 +177,7 @@ private:
         void SetTabOrder(int order) override { Note("TabOrder", order); }
         void SetAccessibleName(const std::string& n) override { Note("AccessibleName", n); }
         void SetAccessibleDescription(const std::string& d) override { Note("AccessibleDescription", d); }
+        void SetCaptionLabel(const TLabel* l) override { Note("CaptionLabel", l ? l->Name : std::string("none")); }
 
     protected:
         template <class... V>
@@ -225,6 +226,7 @@ private:
     struct RadioGroup final : Items<TRadioGroupPeer> {
         using Items::Items;
         void SetColumns(int n) override { Note("Columns", n); }
+        void SetFocusItem(int i) override { Note("FocusItem", i); }
     };
     struct TabSheet final : Peer<TTabSheetPeer> {
         using Peer::Peer;
@@ -306,6 +308,9 @@ TEST_F(PeerTest, EverySetterReachesTheAttachedPeer) {
         {[&] { radio->SetAccessibleDescription("Old value 3"); }, "Radio.AccessibleDescription Old value 3"},
         {[&] { box->SetAccessibleName("Fire spell 3"); }, "Box.AccessibleName Fire spell 3"},
         {[&] { list->SetAccessibleName("Skill"); }, "List.AccessibleName Skill"},
+        {[&] { label->SetFocusControl(list); }, "List.CaptionLabel Label"},
+        {[&] { label->SetCaption("Skill Name:"); }, "List.CaptionLabel Label"},
+        {[&] { label->SetFocusControl(nullptr); }, "List.CaptionLabel none"},
         {[&] { edit->SetText("abc"); }, "Edit.Text abc"},
         {[&] { edit->SetMaxLength(5); }, "Edit.MaxLength 5"},
         {[&] { label->SetCaption("L"); }, "Label.Caption L"},
@@ -317,6 +322,8 @@ TEST_F(PeerTest, EverySetterReachesTheAttachedPeer) {
         {[&] { list->SetDropDownCount(20); }, "List.DropDownCount 20"},
         {[&] { list->SetItemHeight(15); }, "List.ItemHeight 15"},
         {[&] { radio->AddItem("r"); }, "Radio.Items 1 items"},
+        {[&] { radio->AddItem("s"); }, "Radio.FocusItem 0"},
+        {[&] { radio->SetItemIndex(1); }, "Radio.FocusItem 1"},
         {[&] { radio->SetItemIndex(0); }, "Radio.ItemIndex 0"},
         {[&] { radio->SetColumns(2); }, "Radio.Columns 2"},
         {[&] { sheet->SetCaption("S"); }, "Sheet.Caption S"},
@@ -340,7 +347,7 @@ TEST_F(PeerTest, AttachingTellsThePeerEverything) {
     form.Realise(widgets);
     const std::set<std::string> common = {"Bounds",   "Enabled",        "Visible",
                                           "Font",     "TabOrder",       "AccessibleName",
-                                          "AccessibleDescription"};
+                                          "AccessibleDescription", "CaptionLabel"};
     const struct {
         std::string control;
         std::set<std::string> own;
@@ -354,7 +361,7 @@ TEST_F(PeerTest, AttachingTellsThePeerEverything) {
         {"Button", {"Caption"}},
         {"Box", {"Checked"}},
         {"List", {"Items", "ItemIndex", "DropDownCount", "ItemHeight"}},
-        {"Radio", {"Items", "ItemIndex", "Columns"}},
+        {"Radio", {"Items", "ItemIndex", "Columns", "FocusItem"}},
     };
     for (const auto& c : cases) {
         std::set<std::string> expected;

@@ -7,7 +7,9 @@
 
 // ---- TControl ---------------------------------------------------------------
 
-TControl::~TControl() = default;
+TControl::~TControl() {
+    if (captionLabel_) const_cast<TLabel*>(captionLabel_)->focusControl_ = nullptr;
+}
 
 void TControl::SetParent(TWinControl* parent) {
     if (parent_) std::erase(parent_->children_, this);
@@ -125,6 +127,7 @@ void TControl::Replay() {
     peer_->SetTabOrder(tabOrder_);
     peer_->SetAccessibleName(accessibleName_);
     peer_->SetAccessibleDescription(accessibleDescription_);
+    peer_->SetCaptionLabel(captionLabel_);
 }
 
 void RunHandler(const TNotifyEvent& handler, TObject* sender) {
@@ -168,14 +171,37 @@ std::vector<TControl*> TWinControl::TabOrdered() const {
 
 // ---- Simple controls --------------------------------------------------------
 
+// Whichever of a label and its control goes first, the other forgets it.
+TLabel::~TLabel() {
+    if (focusControl_) focusControl_->captionLabel_ = nullptr;
+}
+
 void TLabel::SetCaption(const std::string& caption) {
     caption_ = caption;
     if (auto* peer = PeerAs<TLabelPeer>()) peer->SetCaption(caption_);
+    TellFocusControl();
+}
+
+void TLabel::SetFocusControl(TControl* control) {
+    if (focusControl_ == control) return;
+    if (focusControl_ && focusControl_->captionLabel_ == this) {
+        focusControl_->captionLabel_ = nullptr;
+        if (focusControl_->Peer()) focusControl_->Peer()->SetCaptionLabel(nullptr);
+    }
+    focusControl_ = control;
+    if (focusControl_) focusControl_->captionLabel_ = this;
+    TellFocusControl();
+}
+
+void TLabel::TellFocusControl() const {
+    if (focusControl_ && focusControl_->Peer()) focusControl_->Peer()->SetCaptionLabel(this);
 }
 
 void TLabel::Replay() {
     TControl::Replay();
     PeerAs<TLabelPeer>()->SetCaption(caption_);
+    // The control may have got its peer first.
+    TellFocusControl();
 }
 
 void TEdit::SetText(const std::string& text) {
@@ -261,20 +287,20 @@ void TCheckBox::UserSetChecked(bool checked) {
 void TItemsControl::SetItems(std::vector<std::string> items) {
     items_ = std::move(items);
     itemIndex_ = -1;
-    if (auto* peer = PeerAs<TItemsPeer>()) {
-        peer->SetItems(items_);
-        peer->SetItemIndex(itemIndex_);
-    }
+    if (auto* peer = PeerAs<TItemsPeer>()) peer->SetItems(items_);
+    ShowItemIndex();
 }
 
 void TItemsControl::Clear() { SetItems({}); }
 
 void TItemsControl::AddItem(const std::string& item) {
     items_.push_back(item);
-    if (auto* peer = PeerAs<TItemsPeer>()) {
-        peer->SetItems(items_);
-        peer->SetItemIndex(itemIndex_);
-    }
+    if (auto* peer = PeerAs<TItemsPeer>()) peer->SetItems(items_);
+    ShowItemIndex();
+}
+
+void TItemsControl::ShowItemIndex() {
+    if (auto* peer = PeerAs<TItemsPeer>()) peer->SetItemIndex(itemIndex_);
 }
 
 void TItemsControl::Replay() {
@@ -286,7 +312,7 @@ void TItemsControl::Replay() {
 void TItemsControl::CheckUserChoice(int index) const {
     const bool reachable = UserReachable();
     if (reachable && index >= 0 && index < static_cast<int>(items_.size())) return;
-    if (auto* peer = PeerAs<TItemsPeer>()) peer->SetItemIndex(itemIndex_);
+    const_cast<TItemsControl*>(this)->ShowItemIndex();
     RefuseUnlessReachable("choose");
     throw EUserActionRefused("choose: " + Name + " has no item " + std::to_string(index));
 }
@@ -321,7 +347,26 @@ void TComboBox::UserSelect(int index) {
 void TRadioGroup::SetItemIndex(int index) {
     const int last = static_cast<int>(items_.size()) - 1;
     itemIndex_ = index < -1 ? -1 : std::min(index, last);
-    if (auto* peer = PeerAs<TRadioGroupPeer>()) peer->SetItemIndex(itemIndex_);
+    ShowItemIndex();
+}
+
+void TRadioGroup::ShowItemIndex() {
+    if (auto* peer = PeerAs<TRadioGroupPeer>()) {
+        peer->SetItemIndex(itemIndex_);
+        peer->SetFocusItem(FocusItem());
+    }
+}
+
+int TRadioGroup::FocusItem() const {
+    if (items_.empty()) return -1;
+    return itemIndex_ >= 0 ? itemIndex_ : 0;
+}
+
+void TRadioGroup::UserArrow(bool forward) {
+    RefuseUnlessReachable("arrow");
+    const int to = FocusItem() + (forward ? 1 : -1);
+    if (FocusItem() < 0 || to < 0 || to >= static_cast<int>(items_.size())) return;
+    UserSelect(to);
 }
 
 void TRadioGroup::SetColumns(int columns) {
@@ -335,6 +380,7 @@ void TRadioGroup::Replay() {
     PeerAs<TRadioGroupPeer>()->SetColumns(columns_);
     PeerAs<TRadioGroupPeer>()->SetItems(items_);
     PeerAs<TRadioGroupPeer>()->SetItemIndex(itemIndex_);
+    PeerAs<TRadioGroupPeer>()->SetFocusItem(FocusItem());
 }
 
 void TRadioGroup::UserSelect(int index) {
@@ -516,6 +562,24 @@ std::vector<TControl*> TForm::TabSequence(bool allPages) const {
     };
     walk(*this);
     return sequence;
+}
+
+void TForm::UserShown() {
+    if (shown_) return;
+    shown_ = true;
+    RunHandler(OnShow, this);
+}
+
+void TForm::AddShortCut(TShortCut key, TButton& button) { shortCuts_.emplace_back(key, &button); }
+
+bool TForm::UserShortCut(TShortCut key) {
+    const auto at = std::find_if(shortCuts_.begin(), shortCuts_.end(), [key](const auto& s) { return s.first == key; });
+    if (at == shortCuts_.end()) return false;
+    TButton* button = at->second;
+    if (!button->EnabledInTree() || !button->Visible()) return true;
+    if (focused_ && focused_ != button) RunHandler(focused_->OnExit, focused_);
+    RunHandler(button->OnClick, button);
+    return true;
 }
 
 void TForm::UserTab(bool backwards) {

@@ -12,6 +12,12 @@
 //  - the focused control is the one the native window says: backends report
 //    every focus change, and focus leaving a control runs its OnExit; moving
 //    inside one radio group is no exit;
+//  - a radio group takes focus on its checked button, or its first when none
+//    is checked, and the arrow keys move focus and check together, stopping
+//    at either end; Tab leaves the group;
+//  - a key with Ctrl that the form has as a button's shortcut clicks that
+//    button when it is enabled, from any page, after the focused control's
+//    exit has run;
 //  - which controls have native peers: all but those on a page whose tab is
 //    hidden, until it is shown.
 #pragma once
@@ -89,6 +95,8 @@ public:
     void SetAccessibleName(const std::string& name);
     const std::string& AccessibleDescription() const { return accessibleDescription_; }
     void SetAccessibleDescription(const std::string& description);
+    // The label whose FocusControl this control is, if any.
+    const TLabel* CaptionLabel() const { return captionLabel_; }
 
     // Could a user reach this control now: visible and enabled up to the form,
     // and on the page that is shown?
@@ -135,7 +143,9 @@ private:
     bool parentFont_ = true;
     std::string accessibleName_;
     std::string accessibleDescription_;
+    const TLabel* captionLabel_ = nullptr;
     std::unique_ptr<TControlPeer> peer_;
+    friend class TLabel;
 };
 
 class TWinControl : public TControl {
@@ -156,15 +166,23 @@ private:
 class TLabel : public TControl {
 public:
     using TControl::TControl;
+    ~TLabel() override;
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
+    // The control this label names on the screen: a screen reader takes the
+    // caption as that control's.
+    TControl* FocusControl() const { return focusControl_; }
+    void SetFocusControl(TControl* control);
     void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
 
 protected:
     void Replay() override;
 
 private:
+    void TellFocusControl() const;
     std::string caption_;
+    TControl* focusControl_ = nullptr;
+    friend class TControl;
 };
 
 class TEdit : public TControl {
@@ -253,6 +271,8 @@ protected:
     // The user chose `index`: refused (and the peer shown ItemIndex() again)
     // when the control cannot be reached or has no such item.
     void CheckUserChoice(int index) const;
+    // Tells the peer ItemIndex() (and what goes with it).
+    virtual void ShowItemIndex();
     std::vector<std::string> items_;
     int itemIndex_ = -1;
 };
@@ -288,16 +308,31 @@ public:
     void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
     // Moving between the group's own buttons stays inside the control: no exit.
     void UserSelect(int index);
+    // The button that holds focus while the group has it, and where Tab
+    // enters: the checked one, or the first when none is (a figure beyond
+    // the items). Nothing is checked by getting there. -1 without items.
+    int FocusItem() const;
+    // An arrow key on the group: Down and Right (`forward`) move focus and
+    // the check to the next item, Up and Left to the one before; nothing
+    // moves past either end.
+    void UserArrow(bool forward);
     // Where button `index` goes in a group drawn `width` by `height`: flat,
     // no caption, the columns filled top to bottom.
     TRect ButtonBounds(int index, int width, int height) const;
 
 protected:
     void Replay() override;
+    void ShowItemIndex() override;
 
 private:
     int columns_ = 1;
 };
+
+// A key with Ctrl, as the classic libraries write shortcuts: the key's
+// upper-case letter or digit with scCtrl added.
+using TShortCut = uint16_t;
+inline constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut ShortCut(char key, TShortCut modifiers) { return static_cast<TShortCut>(static_cast<unsigned char>(key) | modifiers); }
 
 class TGroupBox : public TWinControl {
 public:
@@ -402,6 +437,20 @@ public:
     // page that is shown, or on every page (for a toolkit's focus chain).
     std::vector<TControl*> TabSequence(bool allPages = false) const;
 
+    // Runs once, when the native window is first on the screen: what must
+    // be seen over the window (a message about the start) waits for it.
+    TNotifyEvent OnShow;
+    void UserShown();
+
+    // `key` clicks `button` wherever focus is on the form.
+    void AddShortCut(TShortCut key, TButton& button);
+    // The user pressed `key`: true when it is a shortcut of the form, which
+    // the backend then keeps from the focused widget. Its button is clicked
+    // when enabled; it need not be on the page shown. The focused control's
+    // exit runs first, as a click moving focus would run it, so what the user
+    // typed there is taken before the click; focus itself stays.
+    bool UserShortCut(TShortCut key);
+
 protected:
     void Replay() override;
 
@@ -415,8 +464,10 @@ private:
     TBorderStyle borderStyle_ = TBorderStyle::bsDialog;
     TPosition position_ = TPosition::poScreenCenter;
     std::vector<std::unique_ptr<TControl>> owned_;
+    std::vector<std::pair<TShortCut, TButton*>> shortCuts_;
     TControl* focused_ = nullptr;
     TWidgetSet* widgets_ = nullptr;
+    bool shown_ = false;
 };
 
 // Windows-1252, the code page of the savegame's text, and Unicode: lossless

@@ -26,6 +26,8 @@ struct TFont {
 };
 
 enum class TBorderStyle { bsDialog };
+
+class TLabel;
 enum class TPosition { poScreenCenter };
 
 class TControlPeer {
@@ -44,6 +46,10 @@ public:
     // a radio button's item).
     virtual void SetAccessibleName(const std::string& name) = 0;
     virtual void SetAccessibleDescription(const std::string& description) = 0;
+    // The label that names the control on the screen (null: none): where a
+    // platform reads a caption from a label, it is told; where it reads none
+    // from a label that is no widget, the label's caption is the name.
+    virtual void SetCaptionLabel(const TLabel* label) = 0;
 };
 
 class TLabelPeer : public TControlPeer {
@@ -83,6 +89,10 @@ public:
 class TRadioGroupPeer : public TItemsPeer {
 public:
     virtual void SetColumns(int columns) = 0;
+    // The one button of the group that Tab stops at and that holds focus
+    // while the group has it (-1: none, the group has no items). When focus
+    // is inside the group, it moves there.
+    virtual void SetFocusItem(int index) = 0;
 };
 
 class TGroupBoxPeer : public TControlPeer {

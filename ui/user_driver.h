@@ -8,6 +8,8 @@
 
 #include <string>
 
+enum class ArrowKey { Up, Down, Left, Right };
+
 class UserDriver {
 public:
     virtual ~UserDriver() = default;
@@ -27,6 +29,10 @@ public:
     // What the native edit shows.
     virtual std::u16string Shown(TEdit& edit) = 0;
     virtual void Tab(bool backwards = false) = 0;
+    // An arrow key, where focus is.
+    virtual void Arrow(ArrowKey key) = 0;
+    // Ctrl and `key` (an upper-case letter), where focus is.
+    virtual void CtrlKey(char key) = 0;
     // A click on the page's tab.
     virtual void ShowPage(TPageControl& pages, TTabSheet& page) = 0;
 };

@@ -41,6 +41,7 @@ QtTestBackend& SharedQtBackend() {
 
 int QtTestBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     boxes.push_back({text, caption, flags});
+    overWindow.push_back(MainForm && Window(*MainForm) && Window(*MainForm)->isVisible());
     const int answer = answers.empty() ? AnswerOk : answers.front();
     if (!answers.empty()) answers.pop_front();
     // Once the box is up, press the answer's button as a user would.
@@ -113,7 +114,8 @@ void QtDriver::Tick(TCheckBox& box, bool checked) {
 void QtDriver::Focus(TControl& control) {
     Activate();
     QWidget* w = W(control);
-    if (auto* radio = w->findChild<QRadioButton*>()) w = radio;
+    if (dynamic_cast<TRadioGroup*>(&control))
+        if (auto* radio = w->findChild<QRadioButton*>()) w = radio;
     w->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
 }
@@ -165,27 +167,48 @@ void QtDriver::Tab(bool backwards) {
     QTest::keyClick(focus, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
 }
 
+void QtDriver::Arrow(ArrowKey key) {
+    Activate();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = backend_.Window(form_);
+    const Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right};
+    QTest::keyClick(focus, keys[static_cast<int>(key)]);
+}
+
+void QtDriver::CtrlKey(char key) {
+    Activate();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = backend_.Window(form_);
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), Qt::ControlModifier);
+}
+
 void QtDriver::ShowPage(TPageControl& pages, TTabSheet& page) {
     Activate();
     auto* tabs = static_cast<QTabWidget*>(W(pages));
-    const auto sheets = pages.Pages();
-    const int index = static_cast<int>(std::find(sheets.begin(), sheets.end(), &page) - sheets.begin());
+    const int index = tabs->indexOf(W(page));
+    if (index < 0) throw EUserActionRefused("that tab is not shown");
     QTabBar* bar = tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
     QApplication::processEvents();
 }
 
-QtHarness::QtHarness(std::shared_ptr<MemoryFile> file) : backend_(SharedQtBackend()) {
+QtHarness::QtHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) : backend_(SharedQtBackend()) {
     backend_.answers.clear();
     backend_.boxes.clear();
+    backend_.overWindow.clear();
     app_ = std::make_unique<TApplication>(backend_);
     Application = app_.get();
     app_->CreateForm(form_);
     MainForm = form_;
-    form_->Files = MemoryFileSystem::Around(std::move(file));
+    if (file) form_->Files = MemoryFileSystem::Around(std::move(file));
+    StartWith(*form_, startFile);
     user_ = std::make_unique<QtDriver>(backend_, *form_);
     backend_.Show(*form_);
     QWidget* window = backend_.Window(*form_);
+    // A box the window brings up once shown takes the activation with it
+    // until it is answered; the user then clicks the window.
+    if (!QTest::qWaitForWindowExposed(window)) throw std::runtime_error("the window was not shown");
+    QApplication::processEvents();
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window)) throw std::runtime_error("the window did not become active");
 }
@@ -195,6 +218,10 @@ QtHarness::~QtHarness() {
     app_.reset();
     MainForm = nullptr;
     Application = nullptr;
+}
+
+bool QtHarness::BoxesCameOverTheWindow() {
+    return std::find(backend_.overWindow.begin(), backend_.overWindow.end(), false) == backend_.overWindow.end();
 }
 
 std::vector<ShownBox> QtHarness::TakeBoxes() {
@@ -217,8 +244,26 @@ std::string QtHarness::AccessibleDescription(const TControl& control) {
     return AccessibleText(control, QAccessible::Description);
 }
 
-std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
-    return std::make_unique<QtHarness>(std::move(file));
+std::string QtHarness::ListCaption(const TComboBox& list) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(QtBackend::WidgetOf(list));
+    if (!accessible) return "(no accessible interface)";
+    // Qt adds the group box around a control as a label of its own; the
+    // caption is the one a label gives.
+    std::vector<std::string> captions;
+    for (const auto& [label, relation] : accessible->relations(QAccessible::Label))
+        if (label->role() == QAccessible::StaticText)
+            captions.push_back(ToAnsi(label->text(QAccessible::Name)).value_or("(not Windows-1252)"));
+    if (captions.size() != 1) return "(" + std::to_string(captions.size()) + " labels among the labelled-by relations)";
+    return captions.front();
+}
+
+TTabSheet* QtHarness::ShownPage() {
+    auto* tabs = static_cast<QTabWidget*>(QtBackend::WidgetOf(*form_->PageControl1));
+    return dynamic_cast<TTabSheet*>(QtBackend::ControlOf(tabs->currentWidget()));
+}
+
+std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {
+    return std::make_unique<QtHarness>(std::move(file), startFile);
 }
 
 namespace {
@@ -239,6 +284,15 @@ public:
         TControl* c = QtBackend::ControlOf(QApplication::focusWidget());
         while (c && !c->CanFocus()) c = c->Parent();
         return c;
+    }
+    std::pair<int, int> NativeRadio(TRadioGroup& group) override {
+        const auto buttons = QtBackend::WidgetOf(group)->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+        std::pair<int, int> state{-1, -1};
+        for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
+            if (buttons[i]->hasFocus()) state.first = i;
+            if (buttons[i]->isChecked()) state.second = i;
+        }
+        return state;
     }
     TBackend& Backend() override { return backend_; }
 

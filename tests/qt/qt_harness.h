@@ -15,6 +15,7 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
     std::deque<int> answers;
     std::vector<ShownBox> boxes;
+    std::vector<bool> overWindow;  // for each box: was a form's window shown?
 };
 
 class QtDriver final : public UserDriver {
@@ -30,6 +31,8 @@ public:
     void Paste(TEdit& edit, const std::u16string& text) override;
     std::u16string Shown(TEdit& edit) override;
     void Tab(bool backwards = false) override;
+    void Arrow(ArrowKey key) override;
+    void CtrlKey(char key) override;
     void ShowPage(TPageControl& pages, TTabSheet& page) override;
 
 private:
@@ -46,14 +49,20 @@ private:
 
 class QtHarness final : public FlowHarness {
 public:
-    explicit QtHarness(std::shared_ptr<MemoryFile> file);
+    QtHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile);
     ~QtHarness() override;
     TMainForm& Form() override { return *form_; }
     UserDriver& User() override { return *user_; }
     void Answer(int button) override { backend_.answers.push_back(button); }
     std::vector<ShownBox> TakeBoxes() override;
+    bool BoxesCameOverTheWindow() override;
     std::string AccessibleName(const TControl& control) override;
     std::string AccessibleDescription(const TControl& control) override;
+    TTabSheet* ShownPage() override;
+    // Qt on Linux: the name is the current item, the caption the text of
+    // the list's labelled-by relation.
+    std::string ListCurrent(const TComboBox& list) override { return AccessibleName(list); }
+    std::string ListCaption(const TComboBox& list) override;
     QtTestBackend& Backend() { return backend_; }
     QtDriver& Driver() { return *user_; }
 

@@ -2,12 +2,14 @@
 // groups, the frame, and a layout in which nothing is clipped or overlaps.
 #include "tests/qt/qt_harness.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -18,7 +20,7 @@ class QtWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         file->bytes = MakeSavegame({12, 0, false});
-        h = std::make_unique<QtHarness>(file);
+        h = std::make_unique<QtHarness>(file, "");
     }
     void TearDown() override {
         h.reset();
@@ -34,12 +36,22 @@ protected:
     std::unique_ptr<QtHarness> h;
 };
 
+// Hidden from screen readers too: Qt reports a hidden tab as a page tab
+// like the others.
 TEST_F(QtWindow, TabsAreHiddenUntilTheFirstLoad) {
     auto* tabs = static_cast<QTabWidget*>(W(form().PageControl1));
-    EXPECT_TRUE(tabs->isTabVisible(0));
-    EXPECT_FALSE(tabs->isTabVisible(1));
-    EXPECT_FALSE(tabs->isTabVisible(2));
+    const auto pageTabs = [&] {
+        std::vector<std::string> shown;
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(tabs->tabBar());
+        for (int i = 0; bar && i < bar->childCount(); ++i)
+            if (QAccessibleInterface* tab = bar->child(i); tab->role() == QAccessible::PageTab && !tab->state().invisible)
+                shown.push_back(tab->text(QAccessible::Name).toStdString());
+        return shown;
+    };
+    EXPECT_EQ(pageTabs(), std::vector<std::string>{"Main Editing Page"});
+    EXPECT_EQ(tabs->count(), 1);
     Load();
+    EXPECT_EQ(pageTabs(), (std::vector<std::string>{"Main Editing Page", "Basic Character Stats", "Skills and Spells"}));
     EXPECT_TRUE(tabs->isTabVisible(1));
     EXPECT_TRUE(tabs->isTabVisible(2));
     h->User().ShowPage(*form().PageControl1, *form().SkillTabSheet);
@@ -163,6 +175,43 @@ TEST_F(QtWindow, ScreenReadersGetButtonCaptionsListValuesAndRadioButtonsInTheirN
             EXPECT_EQ(button->parent(), group);
         }
     }
+}
+
+// A list's name is its current item: a new one, chosen by the user or set
+// by the editor, is told to screen readers as a change of name.
+TEST_F(QtWindow, AListTellsScreenReadersOfEachNewCurrentItem) {
+    static std::vector<std::pair<QObject*, QAccessible::Event>>* heard = nullptr;
+    std::vector<std::pair<QObject*, QAccessible::Event>> events;
+    heard = &events;
+    // As when a screen reader is listening: events reach the handler.
+    const bool wasActive = QAccessible::isActive();
+    QAccessible::setActive(true);
+    const auto previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (heard) heard->emplace_back(event->object(), event->type());
+    });
+    const auto names = [&](const TControl* list) {
+        return std::count(events.begin(), events.end(), std::make_pair(static_cast<QObject*>(W(list)), QAccessible::NameChanged));
+    };
+    if (!QAccessible::isActive()) {
+        QAccessible::installUpdateHandler(previous);
+        heard = nullptr;
+        GTEST_SKIP() << "Qt passes accessibility events on only while a platform bridge is active, which it is not "
+                        "here (offscreen); scripts/atspi-test.sh runs this test on the accessibility bus";
+    }
+    Load();
+    EXPECT_GE(names(form().MainNPCComboBox), 1) << "the load fills the list and chooses the first";
+    events.clear();
+    h->User().Choose(*form().MainNPCComboBox, 2);
+    EXPECT_GE(names(form().MainNPCComboBox), 1) << "by the user";
+    h->User().ShowPage(*form().PageControl1, *form().SkillTabSheet);
+    h->User().Choose(*form().SkillComboBox, 3);
+    events.clear();
+    h->User().ShowPage(*form().PageControl1, *form().MainTabSheet);
+    h->User().Choose(*form().MainNPCComboBox, 1);
+    EXPECT_GE(names(form().SkillComboBox), 1) << "by the editor: another character shows the first skill";
+    QAccessible::installUpdateHandler(previous);
+    QAccessible::setActive(wasActive);
+    heard = nullptr;
 }
 
 TEST_F(QtWindow, AnExceptionInAHandlerIsShownAndTheWindowGoesOn) {

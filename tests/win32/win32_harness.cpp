@@ -45,6 +45,7 @@ LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
 int Win32TestBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     boxes.push_back({text, caption, flags});
     buttons.push_back({});
+    overWindow.push_back(MainWindow() && IsWindowVisible(MainWindow()));
     const int answer = answers.empty() ? AnswerOk : answers.front();
     if (!answers.empty()) answers.pop_front();
     g_answer = answer == AnswerOk ? IDOK : IDCANCEL;
@@ -66,6 +67,7 @@ HWND Win32Driver::H(const TControl& c) const {
 void Win32Driver::Pump() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (backend_.TranslateShortCut(msg)) continue;
         if (backend_.MainWindow() && IsDialogMessageW(backend_.MainWindow(), &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
@@ -93,18 +95,18 @@ void Win32Driver::ClickMiddle(HWND hwnd) {
 }
 
 void Win32Driver::Key(UINT vk, bool shift) {
-    HoldShift(shift);
+    Hold(VK_SHIFT, shift);
     HWND focus = GetFocus();
     PostMessageW(focus ? focus : backend_.MainWindow(), WM_KEYDOWN, vk, 1);
     Pump();
-    HoldShift(false);
+    Hold(VK_SHIFT, false);
 }
 
-void Win32Driver::HoldShift(bool down) {
+void Win32Driver::Hold(int vk, bool down) {
     BYTE state[256] = {};
     GetKeyboardState(state);
-    if (((state[VK_SHIFT] & 0x80) != 0) == down) return;
-    state[VK_SHIFT] = down ? 0x80 : 0;
+    if (((state[vk] & 0x80) != 0) == down) return;
+    state[vk] = down ? 0x80 : 0;
     SetKeyboardState(state);
     // Wine keeps a thread's key state for up to 50 ms before asking again.
     Sleep(60);
@@ -193,6 +195,17 @@ void Win32Driver::TypeInto(TEdit& edit, const std::string& text) {
 
 void Win32Driver::Tab(bool backwards) { Key(VK_TAB, backwards); }
 
+void Win32Driver::Arrow(ArrowKey key) {
+    const UINT keys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT};
+    Key(keys[static_cast<int>(key)]);
+}
+
+void Win32Driver::CtrlKey(char key) {
+    Hold(VK_CONTROL, true);
+    Key(static_cast<UINT>(key));
+    Hold(VK_CONTROL, false);
+}
+
 void Win32Driver::ShowPage(TPageControl& pages, TTabSheet& page) {
     HWND tabs = H(pages);
     const int index = backend_.TabIndexOf(page);
@@ -202,13 +215,14 @@ void Win32Driver::ShowPage(TPageControl& pages, TTabSheet& page) {
     ClickAt(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
-Win32Harness::Win32Harness(std::shared_ptr<MemoryFile> file) {
+Win32Harness::Win32Harness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {
     app_ = std::make_unique<TApplication>(backend_);
     Application = app_.get();
     app_->CreateForm(form_);
     MainForm = form_;
     // Without a file in memory, the real file system.
     if (file) form_->Files = MemoryFileSystem::Around(std::move(file));
+    StartWith(*form_, startFile);
     user_ = std::make_unique<Win32Driver>(backend_, *form_);
     backend_.Show(*form_);
 }
@@ -223,6 +237,10 @@ Win32Harness::~Win32Harness() {
     app_.reset();
     MainForm = nullptr;
     Application = nullptr;
+}
+
+bool Win32Harness::BoxesCameOverTheWindow() {
+    return std::find(backend_.overWindow.begin(), backend_.overWindow.end(), false) == backend_.overWindow.end();
 }
 
 std::vector<ShownBox> Win32Harness::TakeBoxes() {
@@ -299,6 +317,23 @@ HRESULT AnnotationSupport() {
     return support;
 }
 
+std::string Win32Harness::ListCurrent(const TComboBox& list) {
+    IAccessible* accessible = AccessibleOf(backend_.WindowOf(list));
+    if (!accessible) return "(no accessible object)";
+    BSTR text = nullptr;
+    const HRESULT r = accessible->get_accValue(Self(), &text);
+    accessible->Release();
+    std::string out;
+    if (SUCCEEDED(r) && text) {
+        const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+        out.resize(static_cast<size_t>(std::max(n, 1)));
+        WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
+        out.resize(out.size() - 1);
+    }
+    SysFreeString(text);
+    return out;
+}
+
 std::string Win32Harness::AccessibleName(const TControl& control) { return AskAccessible(backend_.WindowOf(control), false); }
 
 std::string Win32Harness::AccessibleDescription(const TControl& control) {
@@ -316,8 +351,18 @@ std::string Win32Harness::AccessibleTextsUnreadable() {
     return why;
 }
 
-std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file) {
-    return std::make_unique<Win32Harness>(std::move(file));
+TTabSheet* Win32Harness::ShownPage() {
+    // The page whose window shows, and whose tab is the one chosen.
+    TTabSheet* shown = nullptr;
+    for (TTabSheet* page : form_->PageControl1->Pages())
+        if (HWND w = Win32Backend::WindowOf(*page); w && IsWindowVisible(w)) shown = page;
+    if (!shown || Win32Backend::TabIndexOf(*shown) != TabCtrl_GetCurSel(Win32Backend::WindowOf(*form_->PageControl1)))
+        return nullptr;
+    return shown;
+}
+
+std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {
+    return std::make_unique<Win32Harness>(std::move(file), startFile);
 }
 
 namespace {
@@ -345,6 +390,15 @@ public:
         for (HWND w = GetFocus(); w && !c; w = GetParent(w)) c = Win32Backend::ControlOf(w);
         while (c && !c->CanFocus()) c = c->Parent();
         return c;
+    }
+    std::pair<int, int> NativeRadio(TRadioGroup& group) override {
+        const auto& buttons = Win32Backend::RadioButtons(group);
+        std::pair<int, int> state{-1, -1};
+        for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
+            if (GetFocus() == buttons[static_cast<size_t>(i)]) state.first = i;
+            if (SendMessageA(buttons[static_cast<size_t>(i)], BM_GETCHECK, 0, 0) == BST_CHECKED) state.second = i;
+        }
+        return state;
     }
     TBackend& Backend() override { return backend_; }
 

@@ -20,6 +20,7 @@ public:
     std::deque<int> answers;
     std::vector<ShownBox> boxes;
     std::vector<BoxButtons> buttons;  // what each box really offered
+    std::vector<bool> overWindow;     // for each box: was the main window shown?
 };
 
 class Win32Driver final : public UserDriver {
@@ -35,6 +36,8 @@ public:
     void Paste(TEdit& edit, const std::u16string& text) override;
     std::u16string Shown(TEdit& edit) override;
     void Tab(bool backwards = false) override;
+    void Arrow(ArrowKey key) override;
+    void CtrlKey(char key) override;
     void ShowPage(TPageControl& pages, TTabSheet& page) override;
 
 private:
@@ -45,7 +48,7 @@ private:
     void ClickAt(HWND hwnd, POINT at);
     void ClickMiddle(HWND hwnd);
     void Key(UINT vk, bool shift = false);
-    void HoldShift(bool down);
+    void Hold(int vk, bool down);
     void Char(char16_t c);
     void ClickToTheEnd(TEdit& edit);
     Win32Backend& backend_;
@@ -54,15 +57,20 @@ private:
 
 class Win32Harness final : public FlowHarness {
 public:
-    explicit Win32Harness(std::shared_ptr<MemoryFile> file);
+    Win32Harness(std::shared_ptr<MemoryFile> file, const std::string& startFile);
     ~Win32Harness() override;
     TMainForm& Form() override { return *form_; }
     UserDriver& User() override { return *user_; }
     void Answer(int button) override { backend_.answers.push_back(button); }
     std::vector<ShownBox> TakeBoxes() override;
+    bool BoxesCameOverTheWindow() override;
     std::string AccessibleName(const TControl& control) override;
     std::string AccessibleDescription(const TControl& control) override;
     std::string AccessibleTextsUnreadable() override;
+    TTabSheet* ShownPage() override;
+    // Windows: the list's value is its current item, its name the caption.
+    std::string ListCurrent(const TComboBox& list) override;
+    std::string ListCaption(const TComboBox& list) override { return AccessibleName(list); }
     Win32TestBackend& Backend() { return backend_; }
     Win32Driver& Driver() { return *user_; }
 

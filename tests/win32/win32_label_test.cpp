@@ -120,7 +120,7 @@ class Win32Labels : public ::testing::Test {
 protected:
     void SetUp() override {
         file->bytes = MakeSavegame({12, 0, false});
-        h = std::make_unique<Win32Harness>(file);
+        h = std::make_unique<Win32Harness>(file, "");
     }
     void TearDown() override {
         h.reset();

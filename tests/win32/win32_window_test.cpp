@@ -15,7 +15,7 @@ class Win32Window : public ::testing::Test {
 protected:
     void SetUp() override {
         file->bytes = MakeSavegame({12, 0, false});
-        h = std::make_unique<Win32Harness>(file);
+        h = std::make_unique<Win32Harness>(file, "");
     }
     void TearDown() override {
         h.reset();
@@ -140,6 +140,44 @@ TEST_F(Win32Window, ScreenReadersFindEveryNamedControlAndButtonCaptions) {
         EXPECT_EQ(AccessibleRole(W(radio)), ROLE_SYSTEM_GROUPING) << radio->Name;
 }
 
+// The list's value is its current item, its name the caption above it; a
+// new current item is told as a change of value.
+TEST_F(Win32Window, ListsTellTheirCurrentItemAndEachChangeOfIt) {
+    static std::vector<HWND>* changed = nullptr;
+    std::vector<HWND> heard;
+    changed = &heard;
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr,
+                                         [](HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG, DWORD, DWORD) {
+                                             if (changed && object == OBJID_CLIENT) changed->push_back(hwnd);
+                                         },
+                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    const auto pump = [] {
+        MSG msg;
+        for (int i = 0; i < 5; ++i) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            Sleep(20);
+        }
+    };
+    const auto heardFrom = [&](const TControl* c) { return std::count(heard.begin(), heard.end(), W(c)); };
+    Load();
+    pump();
+    EXPECT_GE(heardFrom(form().MainNPCComboBox), 1) << "the load chooses the first character";
+    heard.clear();
+    h->User().Choose(*form().MainNPCComboBox, 2);
+    pump();
+    EXPECT_GE(heardFrom(form().MainNPCComboBox), 1) << "by the user";
+    EXPECT_GE(heardFrom(form().SkillComboBox), 1) << "by the editor: another character shows the first skill";
+    UnhookWinEvent(hook);
+    changed = nullptr;
+
+    const std::string value = h->ListCurrent(*form().MainNPCComboBox);
+    if (value.empty()) GTEST_SKIP() << "this system's standard accessible object of a drop-down list gives no value (Wine's does not)";
+    EXPECT_EQ(value, form().MainNPCComboBox->Items()[2]);
+    if (SUCCEEDED(AnnotationSupport()))
+        EXPECT_EQ(h->ListCaption(*form().MainNPCComboBox), "Select the character you wish to edit below:");
+}
+
 TEST_F(Win32Window, AnExceptionInAHandlerIsShownAndTheWindowGoesOn) {
     form().MainButton1->OnClick = [](TObject*) { throw std::runtime_error("Out of cheese"); };
     h->User().Click(*form().MainButton1);
@@ -157,7 +195,7 @@ TEST(Win32OnDisk, LoadEditSaveInTheCurrentFolder) {
     const std::vector<uint8_t> original = MakeSavegame({8, 600000, true});
     folder.Put(original);
     {
-        Win32Harness h(nullptr);
+        Win32Harness h(nullptr, "");
         h.User().Click(*h.Form().MainButton1);
         h.User().TypeInto(*h.Form().GoldEdit, "42");
         h.Answer(AnswerOk);

@@ -66,3 +66,10 @@ void HeadlessDriver::ShowPage(TPageControl& pages, TTabSheet& page) {
     Focus(pages);
     pages.UserSelectPage(&page);
 }
+
+void HeadlessDriver::Arrow(ArrowKey key) {
+    // Only a radio group takes arrows as the layer's: in the other controls
+    // they move a caret or the list's choice, which tests drive otherwise.
+    if (auto* group = dynamic_cast<TRadioGroup*>(form_.ActiveControl()))
+        group->UserArrow(key == ArrowKey::Down || key == ArrowKey::Right);
+}

@@ -21,7 +21,8 @@ struct ShownBox {
 class HeadlessBackend final : public TBackend {
 public:
     void AttachForm(TForm&) override {}
-    void Run(TForm&) override {}
+    // No window to wait for: shown at once.
+    void Run(TForm& form) override { form.UserShown(); }
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
 
     // Answers for the boxes to come, in order; a box with none left is
@@ -49,6 +50,8 @@ public:
     void Paste(TEdit& edit, const std::u16string& text) override;
     std::u16string Shown(TEdit& edit) override { return UnicodeFromAnsi(edit.Text()); }
     void Tab(bool backwards = false) override { form_.UserTab(backwards); }
+    void Arrow(ArrowKey key) override;
+    void CtrlKey(char key) override { form_.UserShortCut(ShortCut(key, scCtrl)); }
     void ShowPage(TPageControl& pages, TTabSheet& page) override;
 
 private:

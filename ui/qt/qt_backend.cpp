@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,6 +25,8 @@
 #include <QValidator>
 
 #include <fontconfig/fontconfig.h>
+
+#include <functional>
 
 #include <map>
 
@@ -105,48 +108,54 @@ private:
     TEdit& edit_;
 };
 
-// A radio group: flat, no caption.
+// A radio group: flat, no caption. The arrow keys on its buttons are the
+// layer's: Qt's own would move by the buttons' places and check nothing
+// when no button is checked.
 class RadioGroupWidget final : public QWidget {
 public:
     explicit RadioGroupWidget(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this)) {}
     QButtonGroup* Group() const { return group_; }
     std::vector<QRadioButton*> buttons;
+    std::function<void(bool forward)> arrow;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        switch (key->key()) {
+            case Qt::Key_Down:
+            case Qt::Key_Right: arrow(true); return true;
+            case Qt::Key_Up:
+            case Qt::Key_Left: arrow(false); return true;
+            default: return false;
+        }
+    }
 
 private:
     QButtonGroup* group_;
 };
 
-// Qt on Linux names a drop-down list by its current item, and leaves what
-// the list is for to a label's relation; these lists have no label that says
-// it ("Character", "Skill"). So the name the layer gives is the name; the
-// rest is as Qt's own: the current item the value, the open list the one
-// child, opening and closing it the actions.
-class ComboBoxAccessible final : public QAccessibleWidget {
+// A key with Ctrl pressed in one of the forms' windows goes to the form
+// first, as a possible shortcut, before the widget with focus sees it.
+class ShortCutFilter final : public QObject {
 public:
-    explicit ComboBoxAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name && !Combo()->accessibleName().isEmpty()) return Combo()->accessibleName();
-        if (t == QAccessible::Name || t == QAccessible::Value) return Combo()->currentText();
-        return QAccessibleWidget::text(t);
-    }
-    int childCount() const override { return Combo()->view() ? 1 : 0; }
-    QAccessibleInterface* child(int index) const override {
-        return index == 0 && Combo()->view() ? QAccessible::queryAccessibleInterface(Combo()->view()) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        return child && Combo()->view() && child->object() == Combo()->view() ? 0 : -1;
-    }
-    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
-    void doAction(const QString& action) override {
-        if (action != showMenuAction() && action != pressAction()) return;
-        if (Combo()->view()->isVisible())
-            Combo()->hidePopup();
-        else
-            Combo()->showPopup();
-    }
+    using QObject::QObject;
 
-private:
-    QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier || key->isAutoRepeat()) return false;
+        const int k = key->key();
+        if (!((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))) return false;
+        TControl* control = QtBackend::ControlOf(static_cast<QWidget*>(watched));
+        TForm* form = control ? control->Form() : nullptr;
+        if (!form) return false;
+        bool taken = false;
+        Report([&] { taken = form->UserShortCut(ShortCut(static_cast<char>(k), scCtrl)); });
+        return taken;
+    }
 };
 
 // Made for the window's own widgets; Qt's answer for every other.
@@ -155,8 +164,6 @@ QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
     // client area; presented as a grouping, as a group box is, its name and
     // description reach a screen reader as the context of its buttons.
     if (auto* group = dynamic_cast<RadioGroupWidget*>(object)) return new QAccessibleWidget(group, QAccessible::Grouping);
-    if (auto* combo = qobject_cast<QComboBox*>(object); combo && !combo->isEditable())
-        return new ComboBoxAccessible(combo);
     return nullptr;
 }
 
@@ -216,6 +223,16 @@ public:
         if (widget_ && widget_->accessibleDescription() != FromAnsi(description))
             widget_->setAccessibleDescription(FromAnsi(description));
     }
+    // The label as the widget's buddy: Qt reports it as the widget's
+    // labelled-by relation, which a screen reader reads as the caption.
+    void SetCaptionLabel(const TLabel* label) override {
+        if (buddyOf_) buddyOf_->setBuddy(nullptr);
+        buddyOf_ = label ? qobject_cast<QLabel*>(QtBackend::WidgetOf(*label)) : nullptr;
+        if (buddyOf_ && widget_) buddyOf_->setBuddy(widget_);
+    }
+
+private:
+    QPointer<QLabel> buddyOf_;
 };
 
 class QtLabelPeer final : public QtPeer<TLabelPeer> {
@@ -308,20 +325,28 @@ private:
     QCheckBox* Box() const { return static_cast<QCheckBox*>(widget_.data()); }
 };
 
+// Qt on Linux names a drop-down list by its current item, as screen readers
+// there expect, and leaves what the list is for to its label's relation.
+// A new current item is a new name: said so whoever chose it.
 class QtComboBoxPeer final : public QtPeer<TComboBoxPeer> {
 public:
     QtComboBoxPeer(QtBackend& backend, TComboBox& list, QWidget* parent) : QtPeer(backend, list, new QComboBox(parent)) {
         Combo()->setEditable(false);
-        QObject::connect(Combo(), &QComboBox::activated, Combo(), [&list](int index) { Report([&] { list.UserSelect(index); }); });
+        QObject::connect(Combo(), &QComboBox::activated, Combo(), [this, &list](int index) {
+            Report([&] { list.UserSelect(index); });
+            AnnounceName();
+        });
     }
     void SetItems(const std::vector<std::string>& items) override {
         const QSignalBlocker block(Combo());
         Combo()->clear();
         for (const auto& item : items) Combo()->addItem(FromAnsi(item));
+        AnnounceName();
     }
     void SetItemIndex(int index) override {
         const QSignalBlocker block(Combo());
         Combo()->setCurrentIndex(index);
+        AnnounceName();
     }
     void SetDropDownCount(int count) override { Combo()->setMaxVisibleItems(count); }
     // Qt sizes the list's items by their font.
@@ -329,6 +354,13 @@ public:
 
 private:
     QComboBox* Combo() const { return static_cast<QComboBox*>(widget_.data()); }
+    void AnnounceName() {
+        if (Combo()->currentText() == announced_) return;
+        announced_ = Combo()->currentText();
+        QAccessibleEvent event(Combo(), QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+    QString announced_;
 };
 
 class QtRadioGroupPeer final : public QtPeer<TRadioGroupPeer> {
@@ -337,6 +369,7 @@ public:
         : QtPeer(backend, group, new RadioGroupWidget(parent)), group_(group) {
         QObject::connect(Radio()->Group(), &QButtonGroup::idClicked, Radio(),
                          [&group](int id) { Report([&] { group.UserSelect(id); }); });
+        Radio()->arrow = [&group](bool forward) { Report([&] { group.UserArrow(forward); }); };
     }
     ~QtRadioGroupPeer() override {
         if (widget_)
@@ -356,6 +389,7 @@ public:
             radio->Group()->addButton(b, id++);
             radio->buttons.push_back(b);
             Tie(b, &group_);
+            b->installEventFilter(radio);
             if (radio->isVisible()) b->show();
         }
         LayOut();
@@ -371,7 +405,17 @@ public:
         radio->Group()->setExclusive(true);
     }
     void SetColumns(int) override { LayOut(); }
-    QWidget* FirstButton() const { return Radio()->buttons.empty() ? nullptr : Radio()->buttons.front(); }
+    // Tab stops at that button alone; the others take focus from the mouse
+    // and the arrows. Focus on the one before follows it.
+    void SetFocusItem(int index) override {
+        QRadioButton* before = Button(focusItem_);
+        focusItem_ = index;
+        for (size_t i = 0; i < Radio()->buttons.size(); ++i)
+            Radio()->buttons[i]->setFocusPolicy(static_cast<int>(i) == index ? Qt::StrongFocus : Qt::ClickFocus);
+        if (QRadioButton* now = Button(index); now && before && before->hasFocus() && now != before)
+            now->setFocus(Qt::OtherFocusReason);
+    }
+    const std::vector<QRadioButton*>& Buttons() const { return Radio()->buttons; }
 
 private:
     RadioGroupWidget* Radio() const { return static_cast<RadioGroupWidget*>(widget_.data()); }
@@ -382,7 +426,12 @@ private:
             radio->buttons[i]->setGeometry(r.Left, r.Top, r.Width, r.Height);
         }
     }
+    QRadioButton* Button(int index) const {
+        const auto& buttons = Radio()->buttons;
+        return index >= 0 && index < static_cast<int>(buttons.size()) ? buttons[static_cast<size_t>(index)] : nullptr;
+    }
     TRadioGroup& group_;
+    int focusItem_ = -1;
 };
 
 class QtGroupBoxPeer final : public QtPeer<TGroupBoxPeer> {
@@ -391,27 +440,50 @@ public:
     void SetCaption(const std::string& caption) override { static_cast<QGroupBox*>(widget_.data())->setTitle(FromAnsi(caption)); }
 };
 
+// A page whose tab is hidden is out of the tab widget altogether: Qt would
+// keep its tab in the bar, hidden but reported to screen readers as one of
+// the pages shown.
 class QtTabSheetPeer final : public QtPeer<TTabSheetPeer> {
 public:
-    QtTabSheetPeer(QtBackend& backend, TTabSheet& sheet, QTabWidget* tabs) : QtPeer(backend, sheet, new QWidget()), tabs_(tabs) {
+    QtTabSheetPeer(QtBackend& backend, TTabSheet& sheet, QTabWidget* tabs)
+        : QtPeer(backend, sheet, new QWidget(tabs)), tabs_(tabs), sheet_(sheet) {
         widget_->setAutoFillBackground(false);
-        const QSignalBlocker block(tabs);
-        tabs->addTab(widget_, QString());
+        widget_->hide();
     }
     // The tab widget places and shows its pages.
     void SetBounds(int, int, int, int) override {}
     void SetVisible(bool) override {}
     void SetCaption(const std::string& caption) override {
-        if (tabs_) tabs_->setTabText(tabs_->indexOf(widget_), FromAnsi(caption));
+        caption_ = FromAnsi(caption);
+        if (const int at = tabs_ ? tabs_->indexOf(widget_) : -1; at >= 0) tabs_->setTabText(at, caption_);
     }
     void SetTabVisible(bool visible) override {
         if (!tabs_) return;
         const QSignalBlocker block(tabs_);
-        tabs_->setTabVisible(tabs_->indexOf(widget_), visible);
+        const int at = tabs_->indexOf(widget_);
+        if (visible && at < 0) tabs_->insertTab(Place(), widget_, caption_);
+        if (!visible && at >= 0) tabs_->removeTab(at);
+        // Taking out the current tab makes Qt show another page; the page
+        // control's page stays the one shown, as the layer has it.
+        const TPageControl* pages = sheet_.PageControl();
+        if (QWidget* active = pages && pages->ActivePage() ? QtBackend::WidgetOf(*pages->ActivePage()) : nullptr)
+            if (tabs_->indexOf(active) >= 0) tabs_->setCurrentWidget(active);
     }
 
 private:
+    // Where the tab goes: after the tabs of the pages before it that are in.
+    int Place() const {
+        int place = 0;
+        if (const TPageControl* pages = sheet_.PageControl())
+            for (const TTabSheet* page : pages->Pages()) {
+                if (page == &sheet_) break;
+                if (QWidget* w = QtBackend::WidgetOf(*page); w && tabs_->indexOf(w) >= 0) ++place;
+            }
+        return place;
+    }
     QPointer<QTabWidget> tabs_;
+    TTabSheet& sheet_;
+    QString caption_;
 };
 
 class QtPageControlPeer final : public QtPeer<TPageControlPeer> {
@@ -425,7 +497,7 @@ public:
     }
     void SetActivePage(TTabSheet* page) override {
         QWidget* shown = page ? QtBackend::WidgetOf(*page) : nullptr;
-        if (!shown) return;
+        if (!shown || Tabs()->indexOf(shown) < 0) return;
         const QSignalBlocker block(Tabs());
         Tabs()->setCurrentWidget(shown);
     }
@@ -484,6 +556,7 @@ QtBackend::QtBackend(int& argc, char** argv)
     app_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QAccessible::installFactory(AccessibleFor);
+    app_->installEventFilter(new ShortCutFilter(app_.get()));
     QObject::connect(app_.get(), &QApplication::focusChanged, app_.get(),
                      [this](QWidget*, QWidget* now) { FocusChanged(now); });
 }
@@ -576,7 +649,15 @@ void QtBackend::ChainTabOrder(TForm& form) {
     QWidget* previous = nullptr;
     for (TControl* c : form.TabSequence(true)) {
         QWidget* w = WidgetOf(*c);
-        if (auto* radio = dynamic_cast<QtRadioGroupPeer*>(c->Peer())) w = radio->FirstButton();
+        // A group's buttons in item order; Tab stops at the one whose
+        // focus policy says so.
+        if (auto* radio = dynamic_cast<QtRadioGroupPeer*>(c->Peer())) {
+            for (QRadioButton* b : radio->Buttons()) {
+                if (previous) QWidget::setTabOrder(previous, b);
+                previous = b;
+            }
+            continue;
+        }
         if (auto* tabs = qobject_cast<QTabWidget*>(w)) w = tabs->tabBar();
         if (previous && w) QWidget::setTabOrder(previous, w);
         if (w) previous = w;
@@ -592,6 +673,9 @@ void QtBackend::Show(TForm& form) {
         window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
     }
     window->show();
+    // Once Qt has put the window up, not before: what the form has to say
+    // at that moment goes over it.
+    QTimer::singleShot(0, window, [&form] { form.UserShown(); });
 }
 
 void QtBackend::Run(TForm& mainForm) {

@@ -144,7 +144,14 @@ public:
         SetWindowPos(hwnd_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     void SetAccessibleName(const std::string& name) override {
-        backend_.Annotate(hwnd_, Win32Backend::Annotation::Name, name, named_);
+        name_ = name;
+        backend_.Annotate(hwnd_, Win32Backend::Annotation::Name, name_.empty() ? labelCaption_ : name_, named_);
+    }
+    // A label is no window here: the system cannot take a name from it, so
+    // its caption is the control's name unless the control has one.
+    void SetCaptionLabel(const TLabel* label) override {
+        labelCaption_ = label ? label->Caption() : std::string();
+        SetAccessibleName(name_);
     }
     void SetAccessibleDescription(const std::string& description) override {
         backend_.Annotate(hwnd_, Win32Backend::Annotation::Description, description, described_);
@@ -152,6 +159,8 @@ public:
 
 protected:
     HFONT font_ = nullptr;
+    std::string name_;
+    std::string labelCaption_;
 };
 
 // A label is no window: its parent window draws it after its own painting,
@@ -195,6 +204,7 @@ public:
     // reads its text where its parent draws it.
     void SetAccessibleName(const std::string&) override {}
     void SetAccessibleDescription(const std::string&) override {}
+    void SetCaptionLabel(const TLabel*) override {}
     void SetCaption(const std::string& caption) override {
         Invalidate();
         caption_ = caption;
@@ -346,8 +356,11 @@ public:
             for (const auto& item : items) SendMessageA(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
         });
     }
+    // The list's value is its current item: a screen reader is told each
+    // new one, chosen by the user or set by the editor.
     void SetItemIndex(int index) override {
         Quietly([&] { SendMessageA(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(index), 0); });
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
     }
     void SetDropDownCount(int count) override {
         dropDownCount_ = count;
@@ -368,6 +381,11 @@ private:
     int dropDownCount_ = 8;
     int itemHeight_ = 13;
 };
+
+// A radio button's arrow keys are the layer's (the dialog manager's wrap
+// around the group), and focus arriving on it checks nothing: the system's
+// button would check an unchecked one and report a click.
+LRESULT CALLBACK RadioButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 class Win32RadioGroupPeer final : public Win32Peer<TRadioGroupPeer> {
 public:
@@ -403,6 +421,7 @@ public:
             SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
             EnableWindow(b, enabled_);
             Tie(b, &group_);
+            SetPropA(b, kProcProp, reinterpret_cast<HANDLE>(SetWindowLongPtrA(b, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RadioButtonProc))));
             buttons_.push_back(b);
         }
         LayOut();
@@ -410,12 +429,21 @@ public:
     void SetItemIndex(int index) override {
         for (size_t i = 0; i < buttons_.size(); ++i)
             SendMessageA(buttons_[i], BM_SETCHECK, static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED, 0);
-        // Unchecking a radio button takes its tab stop: with none chosen,
-        // Tab would pass the group by. The first button keeps it then.
-        if (index < 0 && !buttons_.empty())
-            SetWindowLongA(buttons_.front(), GWL_STYLE, GetWindowLongA(buttons_.front(), GWL_STYLE) | WS_TABSTOP);
+        // Checking moves the system's tab stop: it is put back where the layer has it.
+        MarkTabStop();
     }
     void SetColumns(int) override { LayOut(); }
+    // Tab stops at that button alone. Focus on the one before follows it.
+    void SetFocusItem(int index) override {
+        const HWND before = Button(focusItem_);
+        focusItem_ = index;
+        MarkTabStop();
+        if (HWND now = Button(index); now && before && GetFocus() == before && now != before) SetFocus(now);
+    }
+    // The buttons as the layer has them again, after the system changed them.
+    void Restore() {
+        SetItemIndex(group_.ItemIndex());
+    }
 
 private:
     void LayOut() {
@@ -426,10 +454,58 @@ private:
             MoveWindow(buttons_[i], cell.Left, cell.Top, cell.Width, cell.Height, TRUE);
         }
     }
+    HWND Button(int index) const {
+        return index >= 0 && index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<size_t>(index)] : nullptr;
+    }
+    void MarkTabStop() {
+        for (size_t i = 0; i < buttons_.size(); ++i) {
+            const LONG style = GetWindowLongA(buttons_[i], GWL_STYLE);
+            const LONG want = static_cast<int>(i) == focusItem_ ? style | WS_TABSTOP : style & ~WS_TABSTOP;
+            if (want != style) SetWindowLongA(buttons_[i], GWL_STYLE, want);
+        }
+    }
     TRadioGroup& group_;
     std::vector<HWND> buttons_;
     bool enabled_ = true;
+    int focusItem_ = -1;
 };
+
+LRESULT CALLBACK RadioButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto original = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kProcProp));
+    auto* group = dynamic_cast<TRadioGroup*>(Win32Backend::ControlOf(hwnd));
+    const auto callOriginal = [&] {
+        return original ? CallWindowProcA(original, hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
+    };
+    switch (msg) {
+        case WM_GETDLGCODE: return callOriginal() | DLGC_WANTARROWS;
+        case WM_KEYDOWN:
+            if (!group || (wParam != VK_UP && wParam != VK_DOWN && wParam != VK_LEFT && wParam != VK_RIGHT)) break;
+            try {
+                group->UserArrow(wParam == VK_DOWN || wParam == VK_RIGHT);
+            } catch (const EUserActionRefused&) {
+            } catch (const std::exception& e) {
+                if (Application) Application->ShowException(e);
+            }
+            return 0;
+        case WM_SETFOCUS: {
+            if (!group || !g_backend) break;
+            // The click the system reports for it is not the user's.
+            const bool was = g_backend->syncing;
+            g_backend->syncing = true;
+            const LRESULT r = callOriginal();
+            g_backend->syncing = was;
+            if (auto* peer = dynamic_cast<Win32RadioGroupPeer*>(group->Peer())) peer->Restore();
+            return r;
+        }
+        case WM_NCDESTROY: {
+            const LRESULT r = callOriginal();
+            RemovePropA(hwnd, kProcProp);
+            return r;
+        }
+        default: break;
+    }
+    return callOriginal();
+}
 
 class Win32GroupBoxPeer final : public Win32Peer<TGroupBoxPeer> {
 public:
@@ -843,6 +919,20 @@ void Win32Backend::Show(TForm& form) {
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
     SetForegroundWindow(hwnd);
+    form.UserShown();
+}
+
+bool Win32Backend::TranslateShortCut(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0)
+        return false;
+    const WPARAM key = msg.wParam;
+    if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) return false;
+    TControl* control = nullptr;
+    for (HWND w = msg.hwnd; w && !control; w = GetParent(w)) control = ControlOf(w);
+    TForm* form = control ? control->Form() : nullptr;
+    bool taken = false;
+    if (form) ::Report([&] { taken = form->UserShortCut(ShortCut(static_cast<char>(key), scCtrl)); });
+    return taken;
 }
 
 void Win32Backend::Run(TForm& mainForm) {
@@ -851,6 +941,7 @@ void Win32Backend::Run(TForm& mainForm) {
     // the edit whole, for the layer to refuse.
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (TranslateShortCut(msg)) continue;
         if (main_ && IsDialogMessageW(main_, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);

@@ -29,6 +29,9 @@ public:
 
     // Positions the window, centred on the work area, and shows it.
     void Show(TForm& form);
+    // A key with Ctrl that a form has as a shortcut: given to the form, and
+    // true, for the message loop to pass it by.
+    bool TranslateShortCut(const MSG& msg);
 
     static HWND WindowOf(const TControl& control);
     static TControl* ControlOf(HWND hwnd);
