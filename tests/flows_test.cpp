@@ -331,7 +331,7 @@ protected:
         ASSERT_EQ(form().MainNPCComboBox->Items().size(), 36u);
         EXPECT_EQ(form().MainNPCComboBox->ItemIndex(), 0);
         EXPECT_EQ(form().CurrentCharacter, 0);
-        EXPECT_EQ(form().BasicNameEdit->Text(), Characters[0].Name);
+        EXPECT_EQ(form().BasicNameEdit->Text(), form().Characters[0].Name);
         EXPECT_TRUE(form().SkillTabSheet->TabVisible());
         EXPECT_TRUE(form().MainButton3->EnabledInTree());
     }
@@ -347,7 +347,8 @@ TEST_F(StartFlows, TheFileIsLoadedBeforeTheWindowShowsOnTheMainPageWithTheFirstC
     EXPECT_EQ(form().PageControl1->ActivePage(), form().MainTabSheet);
     EXPECT_EQ(h->ShownPage(), form().MainTabSheet);
     ExpectLoaded();
-    // As after LOAD, the first save backs the file up beside it.
+    // As after LOAD, the first save that writes backs the file up beside it.
+    h->User().TypeInto(*form().GoldEdit, "4321");
     h->Answer(AnswerOk);
     h->User().Click(*form().MainButton3);
     EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
