@@ -178,7 +178,9 @@ TEST(BackupOnDisk, SaysWhyNoCopyCouldBeMade) {
 #endif
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.path, "");
-        if (fs::is_directory("backups")) EXPECT_EQ(Entries("backups"), std::set<std::string>{});
+        if (fs::is_directory("backups")) {
+            EXPECT_EQ(Entries("backups"), std::set<std::string>{});
+        }
     }
 }
 
