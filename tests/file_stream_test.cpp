@@ -392,7 +392,7 @@ TEST_F(SystemCalls, APipeOrADeviceInTheFilesPlaceIsRefused) {
         out->QuadPart = 600000;
         return TRUE;
     };
-    for (const std::string path : {Utf8Path(pipeName), std::string("NUL")}) {
+    for (const std::string& path : {Utf8Path(pipeName), std::string("NUL")}) {
         SCOPED_TRACE(path);
         for (OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite}) EXPECT_EQ(OpenFileStream(path, mode), nullptr);
     }

@@ -140,16 +140,18 @@ TEST_F(Win32Window, ScreenReadersFindEveryNamedControlAndButtonCaptions) {
         EXPECT_EQ(AccessibleRole(W(radio)), ROLE_SYSTEM_GROUPING) << radio->Name;
 }
 
+// The windows whose value changed, as the system told a screen reader.
+std::vector<HWND>* g_valueChanges = nullptr;
+void CALLBACK NoteValueChange(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG, DWORD, DWORD) {
+    if (g_valueChanges && object == OBJID_CLIENT) g_valueChanges->push_back(hwnd);
+}
+
 // The list's value is its current item, its name the caption above it; a
 // new current item is told as a change of value.
 TEST_F(Win32Window, ListsTellTheirCurrentItemAndEachChangeOfIt) {
-    static std::vector<HWND>* changed = nullptr;
     std::vector<HWND> heard;
-    changed = &heard;
-    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr,
-                                         [](HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG, DWORD, DWORD) {
-                                             if (changed && object == OBJID_CLIENT) changed->push_back(hwnd);
-                                         },
+    g_valueChanges = &heard;
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr, NoteValueChange,
                                          GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(hook, nullptr);
     const auto pump = [] {
@@ -169,13 +171,14 @@ TEST_F(Win32Window, ListsTellTheirCurrentItemAndEachChangeOfIt) {
     EXPECT_GE(heardFrom(form().MainNPCComboBox), 1) << "by the user";
     EXPECT_GE(heardFrom(form().SkillComboBox), 1) << "by the editor: another character shows the first skill";
     UnhookWinEvent(hook);
-    changed = nullptr;
+    g_valueChanges = nullptr;
 
     const std::string value = h->ListCurrent(*form().MainNPCComboBox);
     if (value.empty()) GTEST_SKIP() << "this system's standard accessible object of a drop-down list gives no value (Wine's does not)";
     EXPECT_EQ(value, form().MainNPCComboBox->Items()[2]);
-    if (SUCCEEDED(AnnotationSupport()))
+    if (SUCCEEDED(AnnotationSupport())) {
         EXPECT_EQ(h->ListCaption(*form().MainNPCComboBox), "Select the character you wish to edit below:");
+    }
 }
 
 TEST_F(Win32Window, AnExceptionInAHandlerIsShownAndTheWindowGoesOn) {
