@@ -193,6 +193,12 @@ public:
     }
 
 protected:
+    // A container of ours, themed, erased with what lies behind it.
+    bool ErasedThemed(UINT msg, WPARAM wParam, LRESULT& result) {
+        if (msg != WM_ERASEBKGND || !Themed() || !DrawParentBackground(hwnd_, reinterpret_cast<HDC>(wParam))) return false;
+        result = 1;
+        return true;
+    }
     // Every focus change counts, the backend's own doing too.
     void ReportFocus() {
         if (TForm* form = control_.Form()) form->UserFocus(&control_);
@@ -557,6 +563,8 @@ public:
             SetWindowLongA(buttons_.front(), GWL_STYLE, GetWindowLongA(buttons_.front(), GWL_STYLE) | WS_TABSTOP);
     }
     void SetColumns(int) override { LayOut(); }
+    // Themed, the group is no box of its own on the page.
+    bool Own(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) override { return ErasedThemed(msg, wParam, result); }
     void Command(WORD code, HWND from) override {
         if (code == BN_SETFOCUS) ReportFocus();
         if (code != BN_CLICKED) return;
@@ -619,11 +627,7 @@ public:
     void SetTabVisible(bool) override { Sync(); }
     // Themed, a page shows the tab control's body through it, and its
     // labels are drawn over that.
-    bool Own(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) override {
-        if (msg != WM_ERASEBKGND || !Themed() || !DrawParentBackground(hwnd_, reinterpret_cast<HDC>(wParam))) return false;
-        result = 1;
-        return true;
-    }
+    bool Own(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) override { return ErasedThemed(msg, wParam, result); }
 
 private:
     void Sync() {
