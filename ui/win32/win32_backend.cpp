@@ -791,9 +791,17 @@ RECT Win32Backend::LabelBounds(const TLabel& label) {
     return peer ? peer->Bounds() : RECT{0, 0, 0, 0};
 }
 
+// Only the labels in the part being painted: a themed control asks its parent
+// to paint the little it covers, for each of the 111 spell boxes.
 void Win32Backend::PaintLabels(const TWinControl& container, HDC dc) {
+    RECT area;
+    if (GetClipBox(dc, &area) == NULLREGION) return;
     for (const TControl* c : container.Controls())
-        if (auto* label = PeerOf<Win32LabelPeer>(*c)) label->Paint(dc);
+        if (auto* label = PeerOf<Win32LabelPeer>(*c)) {
+            const RECT bounds = label->Bounds();
+            RECT common;
+            if (IntersectRect(&common, &bounds, &area)) label->Paint(dc);
+        }
 }
 
 int Win32Backend::TabIndexOf(const TTabSheet& page) {
