@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
     for (const auto& [sheet, name] : pages) {
         MainForm->PageControl1->UserSelectPage(sheet);
         Pump();
-        const std::string scale = backend.Dpi() == 96 ? "" : "-" + std::to_string(backend.Dpi());
-        const std::string path = std::string(argv[1]) + "/win32-" + name + scale + ".bmp";
+        std::string path = std::string(argv[1]) + "/win32-" + name;
+        if (backend.Dpi() != 96) path += '-' + std::to_string(backend.Dpi());
+        path += ".bmp";
         if (SaveClientArea(backend.MainWindow(), path)) std::printf("%s\n", path.c_str());
         else ++failures;
     }
