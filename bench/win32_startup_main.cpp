@@ -2,7 +2,9 @@
 // process from its creation time to its first frame: the window shown,
 // RedrawWindow(RDW_UPDATENOW | RDW_ALLCHILDREN) returned, GDI flushed and no
 // paint message left. Prints "elapsed_ms", "peak_kib" and the window's
-// "size", then ends.
+// "size", then ends; and, for the record, the process's CPU time to then
+// ("cpu_ms", user and kernel: steadier than the elapsed time on a busy
+// machine).
 //   win32-startup               the editor's own start-up steps
 //   win32-startup --bare W H    one empty window of that outer size: the floor
 //                               of any Win32 program's start-up
@@ -51,8 +53,15 @@ void FirstFrame(HWND window) {
     }
 }
 
+double CpuMs() {
+    FILETIME creation, exit, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
+    return static_cast<double>(Ticks(kernel) + Ticks(user)) / 1e4;
+}
+
 void PrintFrame(HWND window) {
     const double elapsed = SinceCreation();
+    const double cpu = CpuMs();
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
@@ -60,9 +69,9 @@ void PrintFrame(HWND window) {
     GetWindowRect(window, &r);
     int windows = 0;
     EnumChildWindows(window, CountWindow, reinterpret_cast<LPARAM>(&windows));
-    std::printf("elapsed_ms %.3f\npeak_kib %lu\nsize %ld %ld\nmade_ms %.3f\nshown_ms %.3f\nchild_windows %d\n", elapsed,
-                static_cast<unsigned long>(memory.PeakWorkingSetSize / 1024), r.right - r.left, r.bottom - r.top, g_made,
-                g_shown, windows);
+    std::printf("elapsed_ms %.3f\npeak_kib %lu\nsize %ld %ld\nmade_ms %.3f\nshown_ms %.3f\nchild_windows %d\ncpu_ms %.3f\n",
+                elapsed, static_cast<unsigned long>(memory.PeakWorkingSetSize / 1024), r.right - r.left, r.bottom - r.top, g_made,
+                g_shown, windows, cpu);
     std::fflush(stdout);
 }
 

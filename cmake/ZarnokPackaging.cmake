@@ -48,11 +48,14 @@ endfunction()
 #    (a game under Program Files) into a per-user store: the save would report
 #    success while the game's own file stayed as it was. With the manifest the
 #    write fails and the program says so.
-#  - claims no DPI awareness: the window is laid out in fixed pixels, and
-#    Windows scales an unaware window as a whole.
-#  - names no dependency on version 6 of the common controls, which would
-#    give the buttons, tabs and edits the themed look; they keep the classic
-#    look they have always had (docs/screenshots).
+#  - declares per-monitor (v2) DPI awareness, and system-wide awareness on
+#    Windows 10 builds before v2 and on older Windows: the window lays itself
+#    out at the display's scale and relays out when moved to a display of
+#    another scale, instead of being stretched as a blurry bitmap.
+#  - names Windows 7 to 11 as supported, so none of them runs the program
+#    in a compatibility mode of an older Windows.
+#  - depends on version 6 of the common controls: the themed buttons, edits,
+#    tabs and lists of current Windows.
 set(ZARNOK_MANIFEST_RC ${PROJECT_SOURCE_DIR}/packaging/win32/manifest.rc)
 function(zarnok_embed_manifest target)
   target_sources(${target} PRIVATE ${ZARNOK_MANIFEST_RC})

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """check-manifest.py EXE...: each Windows program carries the project's
 application manifest where the loader reads it, as resource 1 of type
-RT_MANIFEST, and that manifest runs it asInvoker, claims no DPI awareness and
-asks for no other version of the common controls (which would change their
-look). Reads the exe's resource tree itself; only the standard library."""
+RT_MANIFEST, and that manifest runs it asInvoker, declares per-monitor (v2)
+DPI awareness with the system-wide kind where v2 is missing, names Windows 7
+to 11 as supported, and depends on version 6 of the common controls (and on
+nothing else). Reads the exe's resource tree itself; only the standard library."""
 import struct
 import sys
 import xml.etree.ElementTree as ET
@@ -52,6 +53,29 @@ def resources(data):
     return tree
 
 
+SMI_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+SMI_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+COMPAT = "{urn:schemas-microsoft-com:compatibility.v1}"
+# Windows 7, 8, 8.1, and 10 (which 11 shares).
+SUPPORTED_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+}
+COMMON_CONTROLS = {"type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
+                   "processorArchitecture": "*", "publicKeyToken": "6595b64144ccf1df", "language": "*"}
+
+
+def texts(root, tag):
+    """The texts of every `tag` where the loader reads settings: in
+    application/windowsSettings of the asm.v3 namespace."""
+    return [(e.text or "").strip()
+            for app in root.findall(ASM_V3 + "application")
+            for settings in app.findall(ASM_V3 + "windowsSettings")
+            for e in settings.findall(tag)]
+
+
 def check(path):
     manifests = resources(open(path, "rb").read()).get(RT_MANIFEST, {})
     if list(manifests) != [1]:
@@ -62,12 +86,22 @@ def check(path):
     levels = [e.get("level") for e in root.iter(ASM_V3 + "requestedExecutionLevel")]
     if levels != ["asInvoker"]:
         return f"requestedExecutionLevel {levels}, want asInvoker"
-    for e in root.iter():
-        local = e.tag.rsplit("}", 1)[-1]
-        if local in ("dpiAware", "dpiAwareness"):
-            return f"claims DPI awareness ({local})"
-        if local == "assemblyIdentity" and e.get("name") == "Microsoft.Windows.Common-Controls":
-            return "depends on another version of the common controls"
+    # Per-monitor (v2) where the system has it, system-wide awareness before.
+    awareness = [[a.strip() for a in t.split(",")] for t in texts(root, SMI_2016 + "dpiAwareness")]
+    if awareness != [["PerMonitorV2", "System"]]:
+        return f"dpiAwareness {awareness}, want PerMonitorV2, System"
+    if [t.lower() for t in texts(root, SMI_2005 + "dpiAware")] != ["true"]:
+        return f"dpiAware {texts(root, SMI_2005 + 'dpiAware')}, want true"
+    supported = {e.get("Id", "").lower() for e in root.iter(COMPAT + "supportedOS")}
+    if supported != SUPPORTED_OS:
+        return f"supportedOS {sorted(supported)}, want Windows 7 to 11"
+    controls = [e.attrib for e in root.iter(ASM_V1 + "assemblyIdentity")
+                if e.get("name") == COMMON_CONTROLS["name"]]
+    if controls != [COMMON_CONTROLS]:
+        return f"common controls dependency {controls}, want version 6.0.0.0"
+    deps = [e for d in root.iter(ASM_V1 + "dependency") for e in d.iter(ASM_V1 + "assemblyIdentity")]
+    if len(deps) != 1:
+        return f"{len(deps)} dependent assemblies, want the common controls only"
     return None
 
 
@@ -75,7 +109,7 @@ def main():
     failed = False
     for path in sys.argv[1:]:
         problem = check(path)
-        print(f"{path}: {problem or 'manifest asInvoker, DPI-unaware, classic controls'}")
+        print(f"{path}: {problem or 'manifest asInvoker, per-monitor v2 DPI aware (System before), Windows 7 to 11, common controls 6'}")
         failed |= problem is not None
     sys.exit(1 if failed or len(sys.argv) < 2 else 0)
 

@@ -47,9 +47,12 @@ cmake --build build-win32 -j "$jobs"
 bash scripts/check-exe.sh build-win32/app/ZarnokEditor.exe
 
 echo "== Windows tests under Wine"
+# Then the window's own tests again on a display at 150 %.
+at144='Win32Dpi*:Win32Labels*:Win32Window*:Contract*'
 if bash scripts/can-run-i386.sh; then
   bash scripts/deps.sh wine wine32:i386 fonts-wine xvfb xauth
   bash scripts/wine-tests.sh 32 build-win32/tests/win32_tests.exe
+  ZARNOK_WINE_DPI=144 bash scripts/wine-tests.sh 32 build-win32/tests/win32_tests.exe --gtest_filter="$at144"
   bash scripts/wine-tests.sh 32 build-win32/tests/zarnok_save_tests.exe
 else
   # This kernel runs no 32-bit program, so 32-bit Wine cannot start: the same
@@ -60,6 +63,7 @@ else
     -DZARNOK_WERROR=$werror
   cmake --build build-win64 -j "$jobs" --target win32_tests zarnok_save_tests
   bash scripts/wine-tests.sh 64 build-win64/tests/win32_tests.exe
+  ZARNOK_WINE_DPI=144 bash scripts/wine-tests.sh 64 build-win64/tests/win32_tests.exe --gtest_filter="$at144"
   bash scripts/wine-tests.sh 64 build-win64/tests/zarnok_save_tests.exe
 fi
 

@@ -2,6 +2,8 @@
 # Runs a Windows program under Wine on a virtual X display, quiet and
 # unattended, in a fresh Wine prefix; ends Wine afterwards.
 # Usage: scripts/wine-tests.sh 32|64 PROGRAM.exe [ARGS...]
+# With ZARNOK_WINE_DPI=N the display is at N dots per inch (96 without), and
+# the program finds ZARNOK_EXPECT_DPI=N in its environment.
 set -euo pipefail
 bits=$1
 shift
@@ -24,6 +26,19 @@ cleanup() {
 trap cleanup EXIT
 # The prefix is made and the program run on one display: Wine's desktop
 # process, started with the prefix, serves every window after it.
-timeout 1500 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# Wine reads the display's DPI only when its server starts: it is set in the
+# new prefix's registry, the server ended, and the program starts a new one.
+# The screen has room for the window at one and a half times its size.
+timeout 1500 xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
   "$WINE" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+  if [ -n "${ZARNOK_WINE_DPI:-}" ]; then
+    for key in "HKCU\\Control Panel\\Desktop" \
+               "HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts"; do
+      "$WINE" reg add "$key" /v LogPixels /t REG_DWORD /d "$ZARNOK_WINE_DPI" /f >/dev/null 2>&1 ||
+        { echo "cannot set the DPI" >&2; exit 1; }
+    done
+    "$WINE" wineboot --shutdown >/dev/null 2>&1 || true
+    "${WINESERVER:-wineserver}" -w
+    export ZARNOK_EXPECT_DPI=$ZARNOK_WINE_DPI
+  fi
   exec "$WINE" "$@"' _ "$@"

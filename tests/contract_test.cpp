@@ -208,6 +208,24 @@ TEST_F(Contract, WhatTheLayerRefusesLeavesTheWindowAsTheLayerHasIt) {
     EXPECT_TRUE(events.empty());
 }
 
+// Whatever the native edit makes of Ctrl+A, the layer has it select the
+// whole text: the next key replaces it, within the typing limit too.
+TEST_F(Contract, CtrlASelectsTheWholeTextAndTheNextKeyReplacesIt) {
+    TEdit& edit = *f().edit;
+    edit.SetText("90");
+    user().SelectAllAndType(edit, u"5");
+    EXPECT_EQ(edit.Text(), "5");
+    EXPECT_EQ(user().Shown(edit), u"5");
+    edit.SetMaxLength(2);
+    edit.SetText("90");
+    user().SelectAllAndType(edit, u"47");
+    EXPECT_EQ(edit.Text(), "47") << "typing over the selection at the limit";
+    user().SelectAllAndType(edit, u"\b1");
+    EXPECT_EQ(edit.Text(), "1");
+    EXPECT_EQ(user().Shown(edit), u"1");
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(Contract, ValuesSetFromCodeAreShownAndRunNoHandler) {
     f().edit->SetText("from code");
     f().radio->SetItemIndex(1);

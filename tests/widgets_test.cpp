@@ -207,6 +207,7 @@ private:
         using Peer::Peer;
         void SetText(const std::string& t) override { Note("Text", t); }
         void SetMaxLength(int n) override { Note("MaxLength", n); }
+        void SelectAll() override { Note("SelectAll", true); }
     };
     struct CheckBox final : Peer<TCheckBoxPeer> {
         using Peer::Peer;

@@ -1,5 +1,6 @@
 // win32-screenshots OUTDIR: loads editme.dod from the current folder in the
-// real Win32 window and saves a picture of each page as a .bmp, for the README.
+// real Win32 window and saves a picture of each page as a .bmp, for the README:
+// win32-PAGE.bmp at 96 DPI, win32-PAGE-DPI.bmp at any other.
 #include "app/Main.h"
 #include "ui/win32/win32_backend.h"
 
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
     for (const auto& [sheet, name] : pages) {
         MainForm->PageControl1->UserSelectPage(sheet);
         Pump();
-        const std::string path = std::string(argv[1]) + "/win32-" + name + ".bmp";
+        std::string path = std::string(argv[1]) + "/win32-" + name;
+        if (backend.Dpi() != 96) path += '-' + std::to_string(backend.Dpi());
+        path += ".bmp";
         if (SaveClientArea(backend.MainWindow(), path)) std::printf("%s\n", path.c_str());
         else ++failures;
     }

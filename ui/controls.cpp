@@ -206,6 +206,7 @@ void TLabel::Replay() {
 
 void TEdit::SetText(const std::string& text) {
     text_ = text;
+    wholeSelected_ = false;
     if (auto* peer = PeerAs<TEditPeer>()) peer->SetText(text_);
 }
 
@@ -233,6 +234,15 @@ bool TEdit::UserTextChanged(const std::optional<std::string>& text) {
         return false;
     }
     text_ = *text;
+    wholeSelected_ = false;
+    return true;
+}
+
+bool TEdit::UserCtrlKey(char letter) {
+    if (letter != 'A' && letter != 'a') return false;
+    RefuseUnlessReachable("select");
+    wholeSelected_ = true;
+    if (auto* peer = PeerAs<TEditPeer>()) peer->SelectAll();
     return true;
 }
 

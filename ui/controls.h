@@ -212,6 +212,16 @@ public:
     void UserClear();
     void UserBackspace();
 
+    // A letter key pressed with Ctrl in the edit, reported before the native
+    // edit acts on it. Ctrl+A selects the whole text on every backend, as
+    // Windows' own edits do only in some versions. Returns whether the key
+    // is the layer's: the backend then keeps it from the native edit.
+    bool UserCtrlKey(char letter);
+    // The layer selected the whole text and no text has changed since: the
+    // next key typed replaces it. A native edit keeps its own selection
+    // (a click moves it unreported); a driver without one goes by this.
+    bool WholeTextSelected() const { return wholeSelected_; }
+
 protected:
     void Replay() override;
 
@@ -219,6 +229,7 @@ private:
     void ChangeOrThrow(const std::string& text, const char* action);
     std::string text_;
     int maxLength_ = 0;  // 0: no limit
+    bool wholeSelected_ = false;
 };
 
 class TButton : public TControl {

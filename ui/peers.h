@@ -62,6 +62,8 @@ public:
     virtual void SetText(const std::string& text) = 0;
     // The limit is the layer's to enforce; a backend only learns of it.
     virtual void SetMaxLength(int length) = 0;
+    // The whole text selected, the caret at its end.
+    virtual void SelectAll() = 0;
 };
 
 class TButtonPeer : public TControlPeer {

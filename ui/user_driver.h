@@ -24,6 +24,9 @@ public:
     // each character: u'\b' is Backspace, anything else is typed as it is,
     // in the code page or not.
     virtual void Keys(TEdit& edit, const std::u16string& keys) = 0;
+    // A click in the middle of the edit, Ctrl+A, then one key for each
+    // character of `keys`, as Keys types them (without moving the caret).
+    virtual void SelectAllAndType(TEdit& edit, const std::u16string& keys) = 0;
     // Into the edit, the caret to the end, and `text` pasted there.
     virtual void Paste(TEdit& edit, const std::u16string& text) = 0;
     // What the native edit shows.

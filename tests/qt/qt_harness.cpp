@@ -142,6 +142,14 @@ void QtDriver::Keys(TEdit& edit, const std::u16string& keys) {
     Press(keys);
 }
 
+void QtDriver::SelectAllAndType(TEdit& edit, const std::u16string& keys) {
+    Activate();
+    auto* line = static_cast<QLineEdit*>(W(edit));
+    QTest::mouseClick(line, Qt::LeftButton);
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    Press(keys);
+}
+
 void QtDriver::Paste(TEdit& edit, const std::u16string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdU16String(text));
     ClickToTheEnd(edit);

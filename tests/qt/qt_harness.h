@@ -28,6 +28,7 @@ public:
     void Focus(TControl& control) override;
     void TypeInto(TEdit& edit, const std::string& text) override;
     void Keys(TEdit& edit, const std::u16string& keys) override;
+    void SelectAllAndType(TEdit& edit, const std::u16string& keys) override;
     void Paste(TEdit& edit, const std::u16string& text) override;
     std::u16string Shown(TEdit& edit) override;
     void Tab(bool backwards = false) override;

@@ -42,6 +42,78 @@ LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+namespace {
+
+std::string Ansi(LPCWSTR text) {
+    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(std::max(n, 1)), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+// Takes what the window tells screen readers about its windows, and notes it.
+class StandInAnnotations final : public IAccPropServices {
+public:
+    explicit StandInAnnotations(std::shared_ptr<ToldAnnotations> told) : told_(std::move(told)) {}
+    HRESULT WINAPI QueryInterface(REFIID iid, void** out) override {
+        if (iid != IID_IUnknown && iid != IID_IAccPropServices) return *out = nullptr, E_NOINTERFACE;
+        *out = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG WINAPI AddRef() override { return ++refs_; }
+    ULONG WINAPI Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT WINAPI SetHwndProp(HWND hwnd, DWORD, DWORD, MSAAPROPID prop, VARIANT var) override {
+        if (prop == PROPID_ACC_ROLE && var.vt == VT_I4 && var.lVal == ROLE_SYSTEM_GROUPING) told_->groupings.insert(hwnd);
+        return S_OK;
+    }
+    HRESULT WINAPI SetHwndPropStr(HWND hwnd, DWORD, DWORD, MSAAPROPID prop, LPCWSTR text) override {
+        if (prop == PROPID_ACC_NAME) told_->names[hwnd] = Ansi(text);
+        if (prop == PROPID_ACC_DESCRIPTION) told_->descriptions[hwnd] = Ansi(text);
+        return S_OK;
+    }
+    HRESULT WINAPI ClearHwndProps(HWND hwnd, DWORD, DWORD, const MSAAPROPID* props, int count) override {
+        for (int i = 0; i < count; ++i) {
+            if (props[i] == PROPID_ACC_NAME) told_->names.erase(hwnd);
+            if (props[i] == PROPID_ACC_DESCRIPTION) told_->descriptions.erase(hwnd);
+        }
+        return S_OK;
+    }
+    // Nothing else is asked of it.
+    HRESULT WINAPI SetPropValue(const BYTE*, DWORD, MSAAPROPID, VARIANT) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetPropServer(const BYTE*, DWORD, const MSAAPROPID*, int, IAccPropServer*, AnnoScope) override { return E_NOTIMPL; }
+    HRESULT WINAPI ClearProps(const BYTE*, DWORD, const MSAAPROPID*, int) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetHwndPropServer(HWND, DWORD, DWORD, const MSAAPROPID*, int, IAccPropServer*, AnnoScope) override {
+        return E_NOTIMPL;
+    }
+    HRESULT WINAPI ComposeHwndIdentityString(HWND, DWORD, DWORD, BYTE**, DWORD*) override { return E_NOTIMPL; }
+    HRESULT WINAPI DecomposeHwndIdentityString(const BYTE*, DWORD, HWND*, DWORD*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetHmenuProp(HMENU, DWORD, MSAAPROPID, VARIANT) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetHmenuPropStr(HMENU, DWORD, MSAAPROPID, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetHmenuPropServer(HMENU, DWORD, const MSAAPROPID*, int, IAccPropServer*, AnnoScope) override { return E_NOTIMPL; }
+    HRESULT WINAPI ClearHmenuProps(HMENU, DWORD, const MSAAPROPID*, int) override { return E_NOTIMPL; }
+    HRESULT WINAPI ComposeHmenuIdentityString(HMENU, DWORD, BYTE**, DWORD*) override { return E_NOTIMPL; }
+    HRESULT WINAPI DecomposeHmenuIdentityString(const BYTE*, DWORD, HMENU*, DWORD*) override { return E_NOTIMPL; }
+
+private:
+    std::shared_ptr<ToldAnnotations> told_;
+    ULONG refs_ = 1;
+};
+
+}  // namespace
+
+HRESULT Win32TestBackend::MakeAnnotationService(IAccPropServices** service) {
+    if (!standIn) return Win32Backend::MakeAnnotationService(service);
+    ++standIn->made;
+    *service = new StandInAnnotations(standIn);
+    return S_OK;
+}
+
 int Win32TestBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     boxes.push_back({text, caption, flags});
     buttons.push_back({});
@@ -164,6 +236,12 @@ void Win32Driver::Keys(TEdit& edit, const std::u16string& keys) {
     for (char16_t c : keys) Char(c == u'\b' ? char16_t(VK_BACK) : c);
 }
 
+void Win32Driver::SelectAllAndType(TEdit& edit, const std::u16string& keys) {
+    ClickMiddle(H(edit));
+    Char(0x01);  // Ctrl+A, as the keyboard's translation gives it to the edit
+    for (char16_t c : keys) Char(c == u'\b' ? char16_t(VK_BACK) : c);
+}
+
 void Win32Driver::Paste(TEdit& edit, const std::u16string& text) {
     if (!OpenClipboard(backend_.MainWindow())) throw std::runtime_error("cannot open the clipboard");
     EmptyClipboard();
@@ -215,7 +293,9 @@ void Win32Driver::ShowPage(TPageControl& pages, TTabSheet& page) {
     ClickAt(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
-Win32Harness::Win32Harness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {
+Win32Harness::Win32Harness(std::shared_ptr<MemoryFile> file, const std::string& startFile,
+                           const std::function<void(Win32TestBackend&)>& prepare) {
+    if (prepare) prepare(backend_);
     app_ = std::make_unique<TApplication>(backend_);
     Application = app_.get();
     app_->CreateForm(form_);

@@ -7,11 +7,21 @@
 #include "ui/win32/win32_backend.h"
 
 #include <deque>
+#include <map>
+#include <set>
 
 struct BoxButtons {
     bool ok = false;
     bool cancel = false;
     int defaultId = 0;  // the button Enter presses
+};
+
+// What a stand-in for the system's annotation service was told, by window
+// (names and descriptions as the system's code page has them).
+struct ToldAnnotations {
+    int made = 0;  // services made
+    std::map<HWND, std::string> names, descriptions;
+    std::set<HWND> groupings;
 };
 
 class Win32TestBackend final : public Win32Backend {
@@ -21,6 +31,12 @@ public:
     std::vector<ShownBox> boxes;
     std::vector<BoxButtons> buttons;  // what each box really offered
     std::vector<bool> overWindow;     // for each box: was the main window shown?
+    // Set before the form is made: the backend gets a stand-in annotation
+    // service that takes everything and notes it here (Wine's takes nothing).
+    std::shared_ptr<ToldAnnotations> standIn;
+
+protected:
+    HRESULT MakeAnnotationService(IAccPropServices** service) override;
 };
 
 class Win32Driver final : public UserDriver {
@@ -33,6 +49,7 @@ public:
     void Focus(TControl& control) override;
     void TypeInto(TEdit& edit, const std::string& text) override;
     void Keys(TEdit& edit, const std::u16string& keys) override;
+    void SelectAllAndType(TEdit& edit, const std::u16string& keys) override;
     void Paste(TEdit& edit, const std::u16string& text) override;
     std::u16string Shown(TEdit& edit) override;
     void Tab(bool backwards = false) override;
@@ -57,7 +74,10 @@ private:
 
 class Win32Harness final : public FlowHarness {
 public:
-    Win32Harness(std::shared_ptr<MemoryFile> file, const std::string& startFile);
+    // `startFile` as the program's argument; `prepare` runs on the backend
+    // before the form is made.
+    explicit Win32Harness(std::shared_ptr<MemoryFile> file, const std::string& startFile = {},
+                          const std::function<void(Win32TestBackend&)>& prepare = {});
     ~Win32Harness() override;
     TMainForm& Form() override { return *form_; }
     UserDriver& User() override { return *user_; }

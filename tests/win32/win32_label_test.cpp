@@ -39,6 +39,9 @@ public:
         DeleteDC(dc_);
     }
     HDC Dc() const { return dc_; }
+    void Put(int x, int y, uint32_t rgb) {
+        static_cast<uint32_t*>(bits_)[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] = rgb;
+    }
     Picture Take() const {
         GdiFlush();
         Picture p{width_, height_, {}};
@@ -101,11 +104,19 @@ COLORREF ExpectedColor(const TLabel& label) {
 constexpr int kPad = 6;
 
 // The caption as one line, in the label's font and colour, alone on the
-// background at (kPad, kPad): all of the text, nothing cut or wrapped.
-Picture Reference(Win32Backend& backend, const TLabel& label, HDC like, SIZE extent) {
+// background at (kPad, kPad): all of the text, nothing cut or wrapped. The
+// background is the dialog colour, or what `under` shows from (x0, y0) on
+// (a themed page's own).
+Picture Reference(Win32Backend& backend, const TLabel& label, HDC like, SIZE extent, const Picture* under = nullptr, int x0 = 0,
+                  int y0 = 0) {
     Canvas canvas(like, extent.cx + 2 * kPad, extent.cy + 2 * kPad);
     RECT all{0, 0, extent.cx + 2 * kPad, extent.cy + 2 * kPad};
     FillRect(canvas.Dc(), &all, GetSysColorBrush(COLOR_BTNFACE));
+    GdiFlush();
+    if (under)
+        for (int y = 0; y < all.bottom; ++y)
+            for (int x = 0; x < all.right; ++x)
+                if (under->Inside(x0 + x, y0 + y)) canvas.Put(x, y, under->At(x0 + x, y0 + y));
     HGDIOBJ old = SelectObject(canvas.Dc(), backend.FontFor(label.Font()));
     SetBkMode(canvas.Dc(), TRANSPARENT);
     SetTextColor(canvas.Dc(), ExpectedColor(label));
@@ -195,13 +206,17 @@ protected:
         }
         if (inside == 0) faults << " no text drawn;";
 
-        // Every pixel of the whole line, in place and in its colour.
+        // Every pixel of the whole line, in place and in its colour, drawn
+        // over what lies behind the label.
+        HDC like = GetDC(parent);
+        const Picture onBackground = Reference(h->Backend(), label, like, extent, &without, b.left - ink.left - kPad, b.top - kPad);
+        ReleaseDC(parent, like);
         int missing = 0, rightmost = -1;
         for (int y = 0; y < ref.height; ++y)
             for (int x = 0; x < ref.width; ++x) {
                 if (ref.At(x, y) == background) continue;
                 const int wx = b.left - ink.left + x - kPad, wy = b.top + y - kPad;
-                if (!with.Inside(wx, wy) || with.At(wx, wy) != ref.At(x, y)) {
+                if (!with.Inside(wx, wy) || with.At(wx, wy) != onBackground.At(x, y)) {
                     ++missing;
                     rightmost = std::max(rightmost, x - kPad);
                 }
@@ -242,6 +257,22 @@ TEST_F(Win32Labels, EveryLabelIsDrawnWholeOnOneLineInsideItsBounds) {
     for (const auto& c : form().Components())
         if (auto* label = dynamic_cast<TLabel*>(c.get()); label && label->Visible()) all.insert(label->Name);
     EXPECT_EQ(checked, all);
+}
+
+// The same, once the system has said the window is on a display of another
+// scale (144 DPI from 96, 96 from any other): fonts made anew, every label
+// measured again.
+TEST_F(Win32Labels, EveryLabelIsWholeAfterAChangeOfScale) {
+    Load();
+    const int dpi = h->Backend().Dpi() == 96 ? 144 : 96;
+    RECT r;
+    GetWindowRect(Main(), &r);
+    SendMessageA(Main(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&r));
+    ASSERT_EQ(h->Backend().Dpi(), dpi);
+    for (TTabSheet* page : {form().MainTabSheet, form().BasicTabSheet, form().SkillTabSheet}) {
+        h->User().ShowPage(*form().PageControl1, *page);
+        CheckPage(page, "after the change of scale");
+    }
 }
 
 // What a change leaves on the screen is what a full repaint would draw.

@@ -55,6 +55,21 @@ void HeadlessDriver::Keys(TEdit& edit, const std::u16string& keys) {
     }
 }
 
+// What a native edit does with a key while its whole text is selected: the
+// key replaces the text (Backspace deletes it).
+void HeadlessDriver::SelectAllAndType(TEdit& edit, const std::u16string& keys) {
+    Focus(edit);
+    edit.UserCtrlKey('A');
+    std::u16string rest = keys;
+    if (edit.WholeTextSelected() && !rest.empty()) {
+        const char16_t first = rest.front();
+        rest.erase(0, 1);
+        const auto typed = first == u'\b' ? std::optional<std::string>("") : AnsiFromUnicode(std::u16string(1, first));
+        edit.UserTextChanged(typed);
+    }
+    for (char16_t key : rest) Keys(edit, std::u16string(1, key));
+}
+
 void HeadlessDriver::Paste(TEdit& edit, const std::u16string& text) {
     Focus(edit);
     const auto pasted = AnsiFromUnicode(text);

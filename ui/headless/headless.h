@@ -47,6 +47,7 @@ public:
     void Focus(TControl& control) override;
     void TypeInto(TEdit& edit, const std::string& text) override;
     void Keys(TEdit& edit, const std::u16string& keys) override;
+    void SelectAllAndType(TEdit& edit, const std::u16string& keys) override;
     void Paste(TEdit& edit, const std::u16string& text) override;
     std::u16string Shown(TEdit& edit) override { return UnicodeFromAnsi(edit.Text()); }
     void Tab(bool backwards = false) override { form_.UserTab(backwards); }

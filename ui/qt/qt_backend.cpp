@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -278,12 +279,39 @@ QLineEdit* MakeLineEdit(const TFont& f, QWidget* parent) {
     return line;
 }
 
+// Ctrl with a letter goes to the layer before QLineEdit's own shortcuts: what
+// Ctrl+A does is the layer's rule, the same on every backend.
+class CtrlKeysToLayer final : public QObject {
+public:
+    CtrlKeysToLayer(TEdit& edit, QObject* parent) : QObject(parent), edit_(edit) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier || key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
+            return false;
+        const char letter = static_cast<char>('A' + (key->key() - Qt::Key_A));
+        // The override only asks whether the edit wants the key: it does
+        // when the layer gives it a meaning, and the press then comes here.
+        if (event->type() == QEvent::ShortcutOverride) {
+            if (letter == 'A') event->accept();
+            return false;
+        }
+        bool taken = false;
+        Report([&] { taken = edit_.UserCtrlKey(letter); });
+        return taken;
+    }
+
+private:
+    TEdit& edit_;
+};
+
 class QtEditPeer final : public QtPeer<TEditPeer> {
 public:
     QtEditPeer(QtBackend& backend, TEdit& edit, QWidget* parent)
         : QtPeer(backend, edit, MakeLineEdit(edit.Font(), parent)) {
         QLineEdit* line = Line();
         line->setValidator(new LayerValidator(edit, line));
+        line->installEventFilter(new CtrlKeysToLayer(edit, line));
         QObject::connect(line, &QLineEdit::textEdited, line, [&edit](const QString& text) { edit.UserTextChanged(ToAnsi(text)); });
     }
     void SetText(const std::string& text) override {
@@ -294,6 +322,7 @@ public:
     // The validator asks the layer: QLineEdit's own limit would cut text
     // that the editor puts there.
     void SetMaxLength(int) override {}
+    void SelectAll() override { Line()->selectAll(); }
 
 private:
     QLineEdit* Line() const { return static_cast<QLineEdit*>(widget_.data()); }

@@ -6,16 +6,25 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
 Win32Backend* g_backend = nullptr;
 const char* const kFormClass = "ZarnokEditorForm";
 const char* const kContainerClass = "ZarnokEditorContainer";
-// A window's control, and a subclassed window's own procedure, are kept on
-// the window: they go when it does.
-const char* const kControlProp = "ZarnokControl";
-const char* const kProcProp = "ZarnokProc";
+// A window's control, and a subclassed window's own procedure, by window. Kept
+// in the process, not as window properties: under Wine every property read is
+// a round trip to its server, and these are read for nearly every message.
+std::unordered_map<HWND, TControl*> g_controls;
+std::unordered_map<HWND, WNDPROC> g_procs;
+
+WNDPROC OriginalProc(HWND hwnd) {
+    const auto it = g_procs.find(hwnd);
+    return it == g_procs.end() ? nullptr : it->second;
+}
+// WM_DPICHANGED, which headers for older Windows lack.
+constexpr UINT kDpiChanged = 0x02E0;
 
 // An exception must never cross into the system's code that called us.
 LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
@@ -37,14 +46,33 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // Group boxes are system buttons: what their children report is passed on.
 // The tab control does not say when it gets focus everywhere (Wine's does
-// not): its WM_SETFOCUS is seen here.
+// not): its WM_SETFOCUS is seen here. An edit's keys are the layer's first.
+// A window of the wide API stays one: its procedure is called wide.
+template <bool Wide>
 LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     bool handled = false;
     const LRESULT r = Dispatch(hwnd, msg, wParam, lParam, handled);
     if (handled) return r;
-    auto original = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kProcProp));
-    if (msg == WM_NCDESTROY) RemovePropA(hwnd, kProcProp);
+    const WNDPROC original = OriginalProc(hwnd);
+    if (msg == WM_NCDESTROY) g_procs.erase(hwnd);
+    if constexpr (Wide)
+        return original ? CallWindowProcW(original, hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
     return original ? CallWindowProcA(original, hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The system's own procedure of a subclassed window, called as its kind.
+LRESULT CallOriginal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const WNDPROC original = OriginalProc(hwnd);
+    if (!original) return 0;
+    return IsWindowUnicode(hwnd) ? CallWindowProcW(original, hwnd, msg, wParam, lParam)
+                                 : CallWindowProcA(original, hwnd, msg, wParam, lParam);
+}
+
+void Subclass(HWND hwnd) {
+    const LONG_PTR proc = IsWindowUnicode(hwnd)
+                              ? SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc<true>))
+                              : SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc<false>));
+    g_procs[hwnd] = reinterpret_cast<WNDPROC>(proc);
 }
 
 COLORREF ColorRef(TColor c) {
@@ -73,7 +101,47 @@ std::optional<std::string> AnsiText(HWND hwnd) {
     return text;
 }
 
-void Tie(HWND hwnd, TControl* control) { SetPropA(hwnd, kControlProp, control); }
+void Tie(HWND hwnd, TControl* control) { g_controls[hwnd] = control; }
+void Untie(HWND hwnd) { g_controls.erase(hwnd); }
+
+// Functions of newer Windows than the oldest the editor runs on, looked up
+// where they are: a static import would keep it from starting there.
+template <class F>
+F Newer(const char* dll, const char* name) {
+    HMODULE module = GetModuleHandleA(dll);
+    if (!module) return nullptr;
+    // Through a generic function pointer: the one type GetProcAddress gives
+    // converts to any other without a warning.
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// The DPI of the display the window is on (Windows 10 1607 on), or the
+// system's, which is every display's before.
+int DpiOf(HWND hwnd) {
+    static const auto forWindow = Newer<UINT(WINAPI*)(HWND)>("user32.dll", "GetDpiForWindow");
+    if (forWindow)
+        if (const UINT dpi = forWindow(hwnd)) return static_cast<int>(dpi);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+// With a visual style (version 6 of the common controls, themes on), a tab
+// page's body is the tab control's, not the plain dialog colour. uxtheme is
+// loaded by the common controls when they draw themed.
+bool Themed() {
+    static const auto isThemed = Newer<BOOL(WINAPI*)()>("uxtheme.dll", "IsAppThemed");
+    return isThemed && isThemed();
+}
+
+// The parent's themed background drawn behind a window, as the system's
+// own controls draw theirs.
+bool DrawParentBackground(HWND hwnd, HDC dc) {
+    static const auto draw = Newer<HRESULT(WINAPI*)(HWND, HDC, const RECT*)>("uxtheme.dll", "DrawThemeParentBackground");
+    return draw && SUCCEEDED(draw(hwnd, dc, nullptr));
+}
+
 
 // What the user did, reported; a refusal has already put the window back.
 template <class F>
@@ -92,8 +160,9 @@ public:
         Tie(hwnd, &control);
     }
     virtual ~Win32PeerBase() {
+        Untie(hwnd_);
+        backend_.ForgetAnnotations(hwnd_);
         if (!IsWindow(hwnd_)) return;
-        RemovePropA(hwnd_, kControlProp);
         // The service keeps what it was told by window handle, and the
         // system hands handles out again.
         backend_.Annotate(hwnd_, Win32Backend::Annotation::Name, {}, named_);
@@ -101,7 +170,44 @@ public:
     }
     HWND Window() const { return hwnd_; }
 
+    // What the control's window tells its parent by WM_COMMAND: the code,
+    // from the window itself or one of its own (a radio group's buttons).
+    // Each kind knows its own codes: they overlap between window classes.
+    virtual void Command(WORD, HWND) {}
+    // What it tells its parent by WM_NOTIFY.
+    virtual void Notify(const NMHDR&) {}
+    // A message to the control's own window (one the backend made or
+    // subclassed); true when handled here, with its result.
+    virtual bool Own(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+    // What the window's background is painted with when it asks its parent
+    // (WM_CTLCOLORSTATIC, WM_CTLCOLORBTN): the dialog colour, or nothing
+    // where themed controls draw their parent's background behind them.
+    virtual HBRUSH Background(HDC dc) {
+        SetTextColor(dc, ColorRef(control_.Font().Color));
+        if (Themed()) {
+            SetBkMode(dc, TRANSPARENT);
+            return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        }
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return GetSysColorBrush(COLOR_BTNFACE);
+    }
+
 protected:
+    // A container of ours, themed, erased with what lies behind it.
+    bool ErasedThemed(UINT msg, WPARAM wParam, LRESULT& result) {
+        if (msg != WM_ERASEBKGND || !Themed() || !DrawParentBackground(hwnd_, reinterpret_cast<HDC>(wParam))) return false;
+        result = 1;
+        return true;
+    }
+    // Every focus change counts, the backend's own doing too.
+    void ReportFocus() {
+        if (TForm* form = control_.Form()) form->UserFocus(&control_);
+    }
+    // What the user did, unless the backend itself is changing the window.
+    template <class F>
+    void ReportUser(F&& report) {
+        if (!backend_.syncing) ::Report(std::forward<F>(report));
+    }
     // Changes the window without reporting it back as the user's doing.
     template <class F>
     void Quietly(F&& change) {
@@ -320,32 +426,72 @@ public:
     // The layer keeps the limit: the edit's own would cut pasted text and
     // text the editor puts there.
     void SetMaxLength(int) override {}
+    void SelectAll() override { SendMessageW(hwnd_, EM_SETSEL, 0, -1); }
+    // Disabled, an edit is filled in the dialog colour, themed or not.
+    HBRUSH Background(HDC dc) override {
+        SetTextColor(dc, ColorRef(control_.Font().Color));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return GetSysColorBrush(COLOR_BTNFACE);
+    }
+    void Command(WORD code, HWND) override {
+        if (code == EN_SETFOCUS) ReportFocus();
+        if (code == EN_CHANGE) ReportUser([&] { UserChanged(); });
+    }
+    // Ctrl with a letter arrives as the character 1 to 26; the four that are
+    // keys of their own too (Backspace, Tab, Enter, Ctrl+Enter) stay the edit's.
+    bool Own(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) override {
+        if (msg != WM_CHAR || wParam < 1 || wParam > 26 || wParam == 8 || wParam == 9 || wParam == 10 || wParam == 13)
+            return false;
+        bool taken = false;
+        ::Report([&] { taken = edit_.UserCtrlKey(static_cast<char>('A' + wParam - 1)); });
+        result = 0;
+        return taken;
+    }
+
+private:
     void UserChanged() {
         userChange_ = true;
         edit_.UserTextChanged(AnsiText(hwnd_));
         userChange_ = false;
     }
 
-private:
     TEdit& edit_;
     bool userChange_ = false;
 };
 
 class Win32ButtonPeer final : public Win32Peer<TButtonPeer> {
 public:
-    using Win32Peer::Win32Peer;
+    Win32ButtonPeer(Win32Backend& backend, TButton& button, HWND hwnd) : Win32Peer(backend, button, hwnd), button_(button) {}
     void SetCaption(const std::string& caption) override { SetWindowTextA(hwnd_, caption.c_str()); }
+    void Command(WORD code, HWND) override {
+        if (code == BN_SETFOCUS) ReportFocus();
+        if (code == BN_CLICKED) ReportUser([&] { button_.UserClick(); });
+    }
+
+private:
+    TButton& button_;
 };
 
 class Win32CheckBoxPeer final : public Win32Peer<TCheckBoxPeer> {
 public:
-    using Win32Peer::Win32Peer;
+    Win32CheckBoxPeer(Win32Backend& backend, TCheckBox& box, HWND hwnd) : Win32Peer(backend, box, hwnd), box_(box) {}
     void SetChecked(bool checked) override { SendMessageA(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0); }
+    void Command(WORD code, HWND) override {
+        if (code == BN_SETFOCUS) ReportFocus();
+        if (code == BN_CLICKED) ReportUser([&] { box_.UserSetChecked(SendMessageA(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED); });
+    }
+
+private:
+    TCheckBox& box_;
 };
 
 class Win32ComboBoxPeer final : public Win32Peer<TComboBoxPeer> {
 public:
-    using Win32Peer::Win32Peer;
+    Win32ComboBoxPeer(Win32Backend& backend, TComboBox& list, HWND hwnd) : Win32Peer(backend, list, hwnd), list_(list) {}
+    void Command(WORD code, HWND) override {
+        if (code == CBN_SETFOCUS) ReportFocus();
+        if (code == CBN_SELCHANGE) ReportUser([&] { list_.UserSelect(static_cast<int>(SendMessageA(hwnd_, CB_GETCURSEL, 0, 0))); });
+    }
     void SetBounds(int left, int top, int width, int height) override {
         bounds_ = {left, top, width, height};
         Place();
@@ -375,8 +521,9 @@ private:
     // A drop-down list's window height is its open list's.
     void Place() {
         MoveWindow(hwnd_, backend_.Scaled(bounds_.Left), backend_.Scaled(bounds_.Top), backend_.Scaled(bounds_.Width),
-                   backend_.Scaled(bounds_.Height) + itemHeight_ * dropDownCount_ + 4, TRUE);
+                   backend_.Scaled(bounds_.Height) + backend_.DpiScaled(itemHeight_ * dropDownCount_ + 4), TRUE);
     }
+    TComboBox& list_;
     TRect bounds_;
     int dropDownCount_ = 8;
     int itemHeight_ = 13;
@@ -392,7 +539,7 @@ public:
     Win32RadioGroupPeer(Win32Backend& backend, TRadioGroup& group, HWND hwnd) : Win32Peer(backend, group, hwnd), group_(group) {}
     ~Win32RadioGroupPeer() override {
         for (HWND b : buttons_)
-            if (IsWindow(b)) RemovePropA(b, kControlProp);
+            Untie(b);
     }
     const std::vector<HWND>& Buttons() const { return buttons_; }
     void SetBounds(int left, int top, int width, int height) override {
@@ -410,7 +557,7 @@ public:
     }
     void SetItems(const std::vector<std::string>& items) override {
         for (HWND b : buttons_) {
-            RemovePropA(b, kControlProp);
+            Untie(b);
             DestroyWindow(b);
         }
         buttons_.clear();
@@ -444,14 +591,25 @@ public:
     void Restore() {
         SetItemIndex(group_.ItemIndex());
     }
+    // Themed, the group is no box of its own on the page.
+    bool Own(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) override { return ErasedThemed(msg, wParam, result); }
+    void Command(WORD code, HWND from) override {
+        if (code == BN_SETFOCUS) ReportFocus();
+        if (code != BN_CLICKED) return;
+        const auto at = std::find(buttons_.begin(), buttons_.end(), from);
+        if (at != buttons_.end()) ReportUser([&] { group_.UserSelect(static_cast<int>(at - buttons_.begin())); });
+    }
 
 private:
     void LayOut() {
         RECT r;
         GetClientRect(hwnd_, &r);
+        // The cells' margins are the layer's, at 96 DPI.
+        const int dpi = backend_.Dpi();
         for (size_t i = 0; i < buttons_.size(); ++i) {
-            const TRect cell = group_.ButtonBounds(static_cast<int>(i), r.right, r.bottom);
-            MoveWindow(buttons_[i], cell.Left, cell.Top, cell.Width, cell.Height, TRUE);
+            const TRect cell = group_.ButtonBounds(static_cast<int>(i), MulDiv(r.right, 96, dpi), MulDiv(r.bottom, 96, dpi));
+            MoveWindow(buttons_[i], backend_.DpiScaled(cell.Left), backend_.DpiScaled(cell.Top), backend_.DpiScaled(cell.Width),
+                       backend_.DpiScaled(cell.Height), TRUE);
         }
     }
     HWND Button(int index) const {
@@ -511,6 +669,28 @@ class Win32GroupBoxPeer final : public Win32Peer<TGroupBoxPeer> {
 public:
     using Win32Peer::Win32Peer;
     void SetCaption(const std::string& caption) override { SetWindowTextA(hwnd_, caption.c_str()); }
+    // A group box erases nothing inside its frame: a label's old text would
+    // stay there. Themed, what lies behind it is its parent's background.
+    bool Own(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        // Version 6 group boxes draw themselves at once, outside WM_PAINT,
+        // when enabled, disabled, retitled or given a font: over the labels
+        // inside. Painted again, they come back.
+        if (msg == WM_ENABLE || msg == WM_SETTEXT || msg == WM_SETFONT || msg == WM_UPDATEUISTATE || msg == BM_SETSTATE ||
+            msg == WM_STYLECHANGED) {
+            result = CallOriginal(hwnd_, msg, wParam, lParam);
+            InvalidateRect(hwnd_, nullptr, TRUE);
+            return true;
+        }
+        if (msg != WM_ERASEBKGND) return false;
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        if (!Themed() || !DrawParentBackground(hwnd_, dc)) {
+            RECT r;
+            GetClientRect(hwnd_, &r);
+            FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        }
+        result = 1;
+        return true;
+    }
 };
 
 class Win32TabSheetPeer final : public Win32Peer<TTabSheetPeer> {
@@ -521,6 +701,9 @@ public:
     void SetVisible(bool) override {}
     void SetCaption(const std::string&) override { Sync(); }
     void SetTabVisible(bool) override { Sync(); }
+    // Themed, a page shows the tab control's body through it, and its
+    // labels are drawn over that.
+    bool Own(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) override { return ErasedThemed(msg, wParam, result); }
 
 private:
     void Sync() {
@@ -537,6 +720,15 @@ public:
         backend_.SyncTabs(pages_);
     }
     void SetActivePage(TTabSheet*) override { backend_.SyncTabs(pages_); }
+    void Notify(const NMHDR& header) override {
+        if (header.code == NM_SETFOCUS) ReportFocus();
+        if (header.code != TCN_SELCHANGE) return;
+        const int index = TabCtrl_GetCurSel(hwnd_);
+        TTabSheet* chosen = nullptr;
+        for (TTabSheet* sheet : pages_.Pages())
+            if (Win32Backend::TabIndexOf(*sheet) == index) chosen = sheet;
+        ReportUser([&] { pages_.UserSelectPage(chosen); });
+    }
 
 private:
     TPageControl& pages_;
@@ -544,21 +736,26 @@ private:
 
 class Win32FormPeer final : public Win32Peer<TFormPeer> {
 public:
-    using Win32Peer::Win32Peer;
+    Win32FormPeer(Win32Backend& backend, TForm& form, HWND hwnd) : Win32Peer(backend, form, hwnd), form_(form) {}
     ~Win32FormPeer() override {
         // The program lets the window go: no quitting, as when the user closes it.
         if (backend_.MainWindow() == hwnd_) backend_.ForgetMainWindow();
-        RemovePropA(hwnd_, kControlProp);
+        Untie(hwnd_);
         DestroyWindow(hwnd_);
     }
     // The window is shown by Show, and sized by its client size.
     void SetBounds(int, int, int, int) override {}
     void SetVisible(bool) override {}
     void SetCaption(const std::string& caption) override { SetWindowTextA(hwnd_, caption.c_str()); }
+    // The frame as the window has it now: the system draws it at the DPI it
+    // knows the window at, which is the new one once the window has taken
+    // the rectangle suggested for it (and, under Wine, always the system's).
     void SetClientSize(int width, int height) override {
-        RECT r{0, 0, backend_.Scaled(width), backend_.Scaled(height)};
-        AdjustWindowRectEx(&r, GetWindowLongA(hwnd_, GWL_STYLE), FALSE, GetWindowLongA(hwnd_, GWL_EXSTYLE));
-        SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+        RECT window, client;
+        GetWindowRect(hwnd_, &window);
+        GetClientRect(hwnd_, &client);
+        SetWindowPos(hwnd_, nullptr, 0, 0, backend_.Scaled(width) + (window.right - window.left) - client.right,
+                     backend_.Scaled(height) + (window.bottom - window.top) - client.bottom, SWP_NOMOVE | SWP_NOZORDER);
     }
     void SetColor(TColor color) override {
         color_ = color;
@@ -568,10 +765,26 @@ public:
     // the window is made with.
     void SetBorderStyle(TBorderStyle) override {}
     void SetPosition(TPosition position) override { position_ = position; }
-    TColor Color() const { return color_; }
     TPosition Position() const { return position_; }
+    // The colour the form is given; the class's own brush paints the usual one.
+    bool Own(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        result = 0;
+        if (msg == kDpiChanged) {
+            backend_.Rescale(form_, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+            return true;
+        }
+        if (msg != WM_ERASEBKGND || color_ == TColor::clBtnFace) return false;
+        RECT r;
+        GetClientRect(hwnd_, &r);
+        HBRUSH brush = CreateSolidBrush(ColorRef(color_));
+        FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+        DeleteObject(brush);
+        result = 1;
+        return true;
+    }
 
 private:
+    TForm& form_;
     TColor color_ = TColor::clBtnFace;
     TPosition position_ = TPosition::poScreenCenter;
 };
@@ -615,10 +828,13 @@ Win32Backend::~Win32Backend() {
 }
 
 HFONT Win32Backend::FontFor(const TFont& f) {
-    const std::string key = f.Name + "/" + std::to_string(f.Height) + (f.Bold ? "b" : "") + (f.Underline ? "u" : "");
+    const std::string key =
+        f.Name + "/" + std::to_string(f.Height) + (f.Bold ? "b" : "") + (f.Underline ? "u" : "") + "@" + std::to_string(dpi_);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
-    HFONT font = CreateFontA(-f.Height, 0, 0, 0, f.Bold ? FW_BOLD : FW_NORMAL, FALSE, f.Underline, FALSE, DEFAULT_CHARSET,
+    // The height is in pixels at 96 DPI; a font made for this DPI, not a
+    // bitmap stretched.
+    HFONT font = CreateFontA(-DpiScaled(f.Height), 0, 0, 0, f.Bold ? FW_BOLD : FW_NORMAL, FALSE, f.Underline, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
                              f.Name.c_str());
     fonts_[key] = font;
@@ -635,7 +851,10 @@ HWND Win32Backend::WindowOf(const TControl& control) {
     return peer ? peer->Window() : nullptr;
 }
 
-TControl* Win32Backend::ControlOf(HWND hwnd) { return hwnd ? static_cast<TControl*>(GetPropA(hwnd, kControlProp)) : nullptr; }
+TControl* Win32Backend::ControlOf(HWND hwnd) {
+    const auto it = g_controls.find(hwnd);
+    return it == g_controls.end() ? nullptr : it->second;
+}
 
 const std::vector<HWND>& Win32Backend::RadioButtons(const TRadioGroup& group) {
     static const std::vector<HWND> none;
@@ -648,9 +867,17 @@ RECT Win32Backend::LabelBounds(const TLabel& label) {
     return peer ? peer->Bounds() : RECT{0, 0, 0, 0};
 }
 
+// Only the labels in the part being painted: a themed control asks its parent
+// to paint the little it covers, for each of the 111 spell boxes.
 void Win32Backend::PaintLabels(const TWinControl& container, HDC dc) {
+    RECT area;
+    if (GetClipBox(dc, &area) == NULLREGION) return;
     for (const TControl* c : container.Controls())
-        if (auto* label = PeerOf<Win32LabelPeer>(*c)) label->Paint(dc);
+        if (auto* label = PeerOf<Win32LabelPeer>(*c)) {
+            const RECT bounds = label->Bounds();
+            RECT common;
+            if (IntersectRect(&common, &bounds, &area)) label->Paint(dc);
+        }
 }
 
 int Win32Backend::TabIndexOf(const TTabSheet& page) {
@@ -693,39 +920,32 @@ void Win32Backend::SyncTabs(const TPageControl& pages) {
     syncing = wasSyncing;
 }
 
-void Win32Backend::Report(TControl* control, WORD code, HWND from) {
-    if (!control) return;
-    switch (code) {
-        case BN_SETFOCUS:
-        case EN_SETFOCUS:
-        case CBN_SETFOCUS:
-            // Every focus change counts, the backend's own doing too.
-            if (TForm* form = control->Form()) form->UserFocus(control);
-            return;
-        default: break;
-    }
-    if (syncing) return;
-    ::Report([&] {
-        if (auto* button = dynamic_cast<TButton*>(control); button && code == BN_CLICKED) button->UserClick();
-        if (auto* box = dynamic_cast<TCheckBox*>(control); box && code == BN_CLICKED)
-            box->UserSetChecked(SendMessageA(from, BM_GETCHECK, 0, 0) == BST_CHECKED);
-        if (auto* group = dynamic_cast<TRadioGroup*>(control); group && code == BN_CLICKED) {
-            const auto& buttons = RadioButtons(*group);
-            const auto at = std::find(buttons.begin(), buttons.end(), from);
-            if (at != buttons.end()) group->UserSelect(static_cast<int>(at - buttons.begin()));
-        }
-        if (auto* list = dynamic_cast<TComboBox*>(control); list && code == CBN_SELCHANGE)
-            list->UserSelect(static_cast<int>(SendMessageA(from, CB_GETCURSEL, 0, 0)));
-        if (auto* edit = PeerOf<Win32EditPeer>(*control); edit && code == EN_CHANGE) edit->UserChanged();
-    });
+namespace {
+Win32PeerBase* PeerOfWindow(HWND hwnd) {
+    TControl* control = Win32Backend::ControlOf(hwnd);
+    return control ? PeerOf<Win32PeerBase>(*control) : nullptr;
 }
+}  // namespace
 
 LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    // A screen reader (or any client of the accessibility API) asks: what
+    // the windows are to be told is told now, before the system answers.
+    if (msg == WM_GETOBJECT) StartAnnotations();
+    // A control's own window first (a radio group's buttons are tied to the
+    // group, but are no window the backend handles).
+    if (Win32PeerBase* own = PeerOfWindow(hwnd); own && own->Window() == hwnd) {
+        LRESULT result = 0;
+        if (own->Own(msg, wParam, lParam, result)) {
+            handled = true;
+            return result;
+        }
+    }
     switch (msg) {
         case WM_COMMAND:
+            // Handed to the peer of the control that sent it.
             if (lParam) {
                 HWND from = reinterpret_cast<HWND>(lParam);
-                Report(ControlOf(from), HIWORD(wParam), from);
+                if (Win32PeerBase* peer = PeerOfWindow(from)) peer->Command(HIWORD(wParam), from);
                 handled = true;
             }
             return 0;
@@ -740,18 +960,7 @@ LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
         }
         case WM_NOTIFY: {
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-            auto* pages = dynamic_cast<TPageControl*>(ControlOf(header->hwndFrom));
-            if (!pages) return 0;
-            if (header->code == NM_SETFOCUS) {
-                if (TForm* form = pages->Form()) form->UserFocus(pages);
-            } else if (header->code == TCN_SELCHANGE && !syncing) {
-                const int index = TabCtrl_GetCurSel(header->hwndFrom);
-                TTabSheet* chosen = nullptr;
-                for (TTabSheet* sheet : pages->Pages())
-                    if (TabIndexOf(*sheet) == index) chosen = sheet;
-                ::Report([&] { pages->UserSelectPage(chosen); });
-                handled = true;
-            }
+            if (Win32PeerBase* peer = PeerOfWindow(header->hwndFrom)) peer->Notify(*header);
             return 0;
         }
         case WM_PAINT:
@@ -765,42 +974,18 @@ LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
             PAINTSTRUCT ps{};
             const bool onGiven = msg == WM_PRINTCLIENT || wParam;
             HDC dc = onGiven ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-            if (auto original = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kProcProp)))
-                CallWindowProcA(original, hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+            if (OriginalProc(hwnd)) CallOriginal(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
             PaintLabels(*container, dc);
             if (!onGiven) EndPaint(hwnd, &ps);
             handled = true;
             return 0;
         }
-        case WM_ERASEBKGND: {
-            // A group box erases nothing inside its frame: a label's old text
-            // would stay there.
-            if (dynamic_cast<TGroupBox*>(ControlOf(hwnd))) {
-                RECT r;
-                GetClientRect(hwnd, &r);
-                FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_BTNFACE));
-                handled = true;
-                return 1;
-            }
-            auto* peer = hwnd == main_ ? PeerOf<Win32FormPeer>(*ControlOf(hwnd)) : nullptr;
-            if (!peer || peer->Color() == TColor::clBtnFace) return 0;
-            RECT r;
-            GetClientRect(hwnd, &r);
-            HBRUSH brush = CreateSolidBrush(ColorRef(peer->Color()));
-            FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
-            DeleteObject(brush);
-            handled = true;
-            return 1;
-        }
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN: {
-            TControl* control = ControlOf(reinterpret_cast<HWND>(lParam));
-            if (!control) return 0;
-            HDC dc = reinterpret_cast<HDC>(wParam);
-            SetTextColor(dc, ColorRef(control->Font().Color));
-            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            Win32PeerBase* peer = PeerOfWindow(reinterpret_cast<HWND>(lParam));
+            if (!peer) return 0;
             handled = true;
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(peer->Background(reinterpret_cast<HDC>(wParam)));
         }
         case WM_CLOSE:
             if (hwnd == main_) {
@@ -835,20 +1020,45 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 }  // namespace
 
 std::unique_ptr<TFormPeer> Win32Backend::MakePeer(TForm& form) {
+    HWND window = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kFormClass, "",
+                                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  form.ClientWidth(), form.ClientHeight(), nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!window) throw std::runtime_error("cannot create the main window");
+    dpi_ = DpiOf(window);
     {
         HDC dc = MeasuringDC();
         HGDIOBJ old = SelectObject(dc, FontFor(form.Font()));
         char face[LF_FACESIZE] = {};
         GetTextFaceA(dc, sizeof face, face);
         SelectObject(dc, old);
-        scale_ = form.Font().Name == face ? 1.0 : 1.1;
+        faceFactor_ = form.Font().Name == face ? 1.0 : 1.1;
     }
-    HWND window = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kFormClass, "",
-                                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  form.ClientWidth(), form.ClientHeight(), nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (!window) throw std::runtime_error("cannot create the main window");
+    scale_ = faceFactor_ * dpi_ / 96.0;
     main_ = window;
     return std::make_unique<Win32FormPeer>(*this, form, window);
+}
+
+void Win32Backend::Rescale(TForm& form, int dpi, const RECT* suggested) {
+    HWND window = WindowOf(form);
+    if (!window || dpi <= 0) return;
+    dpi_ = dpi;
+    scale_ = faceFactor_ * dpi_ / 96.0;
+    if (suggested)
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    const bool wasSyncing = syncing;
+    syncing = true;
+    // The layer has every control's place and font at 96 DPI: told them
+    // again, each peer makes them for the new scale.
+    if (auto* peer = dynamic_cast<TFormPeer*>(form.Peer())) peer->SetClientSize(form.ClientWidth(), form.ClientHeight());
+    form.ForEachInside([](TControl& c) {
+        if (TControlPeer* peer = c.Peer()) {
+            peer->SetFont(c.Font(), !c.ParentFont());
+            peer->SetBounds(c.Left(), c.Top(), c.Width(), c.Height());
+        }
+    });
+    syncing = wasSyncing;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 std::unique_ptr<TLabelPeer> Win32Backend::MakePeer(TLabel& label) { return std::make_unique<Win32LabelPeer>(*this, label); }
@@ -860,6 +1070,7 @@ std::unique_ptr<TEditPeer> Win32Backend::MakePeer(TEdit& edit) {
     HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", kChild | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 10, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)), GetModuleHandleA(nullptr), nullptr);
     if (!hwnd) throw std::runtime_error("cannot create the control " + edit.Name);
+    Subclass(hwnd);
     return std::make_unique<Win32EditPeer>(*this, edit, hwnd);
 }
 
@@ -880,12 +1091,6 @@ std::unique_ptr<TRadioGroupPeer> Win32Backend::MakePeer(TRadioGroup& group) {
     AnnotateAsGrouping(hwnd);
     return std::make_unique<Win32RadioGroupPeer>(*this, group, hwnd);
 }
-
-namespace {
-void Subclass(HWND hwnd) {
-    SetPropA(hwnd, kProcProp, reinterpret_cast<HANDLE>(SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc))));
-}
-}  // namespace
 
 std::unique_ptr<TGroupBoxPeer> Win32Backend::MakePeer(TGroupBox& group) {
     HWND hwnd = Create(group, "BUTTON", kChild | BS_GROUPBOX, WS_EX_CONTROLPARENT);
@@ -956,21 +1161,46 @@ int Win32Backend::MessageBox(const std::string& text, const std::string& caption
 
 // ---- Names and descriptions for screen readers ---------------------------------
 
-IAccPropServices* Win32Backend::AnnotationService() {
-    if (annotationsTried_) return annotations_;
-    annotationsTried_ = true;
+HRESULT Win32Backend::MakeAnnotationService(IAccPropServices** service) {
     // The service is a COM object: the window's thread joins an apartment
     // unless the program put it in one already (then that one serves).
     const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     comStarted_ = SUCCEEDED(started);
-    void* service = nullptr;
-    annotationStatus_ = CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices, &service);
-    if (SUCCEEDED(annotationStatus_)) annotations_ = static_cast<IAccPropServices*>(service);
+    return CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                            reinterpret_cast<void**>(service));
+}
+
+IAccPropServices* Win32Backend::AnnotationService() {
+    if (annotationsTried_) return annotations_;
+    annotationsTried_ = true;
+    IAccPropServices* service = nullptr;
+    annotationStatus_ = MakeAnnotationService(&service);
+    if (SUCCEEDED(annotationStatus_)) annotations_ = service;
     return annotations_;
+}
+
+void Win32Backend::StartAnnotations() {
+    if (annotationsTried_) return;
+    AnnotationService();
+    std::map<HWND, PendingAnnotation> pending;
+    pending.swap(pending_);
+    for (const auto& [hwnd, told] : pending) {
+        if (told.grouping) AnnotateAsGrouping(hwnd);
+        bool named = false, described = false;
+        if (!told.name.empty()) Annotate(hwnd, Annotation::Name, told.name, named);
+        if (!told.description.empty()) Annotate(hwnd, Annotation::Description, told.description, described);
+    }
 }
 
 void Win32Backend::Annotate(HWND hwnd, Annotation what, const std::string& text, bool& annotated) {
     if (text.empty() && !annotated) return;
+    if (!annotationsTried_) {
+        PendingAnnotation& told = pending_[hwnd];
+        (what == Annotation::Name ? told.name : told.description) = text;
+        if (told.name.empty() && told.description.empty() && !told.grouping) pending_.erase(hwnd);
+        annotated = !text.empty();
+        return;
+    }
     IAccPropServices* service = AnnotationService();
     // A service without the call (Wine's) answers so every time.
     if (!service || annotationStatus_ == E_NOTIMPL) return;
@@ -990,6 +1220,10 @@ void Win32Backend::Annotate(HWND hwnd, Annotation what, const std::string& text,
 }
 
 void Win32Backend::AnnotateAsGrouping(HWND hwnd) {
+    if (!annotationsTried_) {
+        pending_[hwnd].grouping = true;
+        return;
+    }
     IAccPropServices* service = AnnotationService();
     if (!service) return;
     // Filled by hand: VariantInit would bring in a library for one line.

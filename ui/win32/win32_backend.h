@@ -46,11 +46,19 @@ public:
     // The program drops the window: its end is no reason to quit.
     void ForgetMainWindow() { main_ = nullptr; }
 
-    // Positions and sizes are designed for "MS Sans Serif"; where the system
-    // puts another face in its place (as Wine does), its wider text gets room
-    // by scaling the layout.
+    // Positions and sizes are designed for "MS Sans Serif" at 96 DPI. The
+    // layout scales with the DPI of the window's display, and where the
+    // system puts another face in place of that one (as Wine does), by a
+    // tenth more on top, to give its wider text room.
     double Scale() const { return scale_; }
     int Scaled(int v) const { return static_cast<int>(v * scale_ + (v < 0 ? -0.5 : 0.5)); }
+    // Scaled by the DPI alone: font heights, and sizes that follow the font.
+    int DpiScaled(int v) const { return MulDiv(v, dpi_, 96); }
+    int Dpi() const { return dpi_; }
+    // The window came to a display of another scale (WM_DPICHANGED): it
+    // takes the rectangle the system suggests, and every control is laid out
+    // again, and given its font, at the new scale.
+    void Rescale(TForm& form, int dpi, const RECT* suggested);
 
     // Everything the form's window procedure does, for every window of ours.
     LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
@@ -77,6 +85,10 @@ public:
     // out from it, through the system's annotation service. An empty text
     // gives the system's own answer back. `annotated` keeps whether the
     // window carries one of ours, so an empty text costs nothing until then.
+    // The service (COM, oleacc) is started only when a window of ours is
+    // first asked for its accessible objects (WM_GETOBJECT): a start that no
+    // screen reader watches does without it. Until then what each window is
+    // to be told is kept, and told when it starts.
     enum class Annotation { Name, Description };
     void Annotate(HWND hwnd, Annotation what, const std::string& text, bool& annotated);
     // A radio group's window is a plain container: announced as a grouping.
@@ -84,11 +96,18 @@ public:
     // The service's answer to the last annotation that failed, or S_OK; the
     // result of starting it when there is none.
     HRESULT AnnotationStatus() const { return annotationStatus_; }
+    void StartAnnotations();
+    bool AnnotationsStarted() const { return annotationsTried_; }
+    // The window is gone: nothing kept for it is told.
+    void ForgetAnnotations(HWND hwnd) { pending_.erase(hwnd); }
+
+protected:
+    // Makes the system's annotation service; a test can give another.
+    virtual HRESULT MakeAnnotationService(IAccPropServices** service);
 
 private:
     // Labels are drawn by the window they lie on, over its own painting.
     static void PaintLabels(const TWinControl& container, HDC dc);
-    void Report(TControl* control, WORD code, HWND from);
     HWND Create(TControl& control, const char* cls, DWORD style, DWORD ex);
 
     HWND main_ = nullptr;
@@ -98,9 +117,16 @@ private:
     HDC measuring_ = nullptr;
     int nextId_ = 100;
     double scale_ = 1.0;
+    double faceFactor_ = 1.0;
+    int dpi_ = 96;
     IAccPropServices* AnnotationService();
     IAccPropServices* annotations_ = nullptr;
     bool annotationsTried_ = false;
     bool comStarted_ = false;
     HRESULT annotationStatus_ = S_OK;
+    struct PendingAnnotation {
+        std::string name, description;
+        bool grouping = false;
+    };
+    std::map<HWND, PendingAnnotation> pending_;
 };
