@@ -11,13 +11,11 @@ namespace {
 class Win32Annotations : public ::testing::Test {
 protected:
     void SetUp() override {
-        Characters = {};
         file->bytes = MakeSavegame({12, 0, false});
         h = std::make_unique<Win32Harness>(file, "", [this](Win32TestBackend& backend) { backend.standIn = told; });
     }
     void TearDown() override {
         h.reset();
-        Characters = {};
     }
     void Pump() {
         MSG msg;

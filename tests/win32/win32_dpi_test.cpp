@@ -65,7 +65,6 @@ std::string Text(const std::map<std::string, RECT>& layout) {
 class Win32Dpi : public ::testing::Test {
 protected:
     void SetUp() override {
-        Characters = {};
         file->bytes = MakeSavegame({12, 0, false});
         h = std::make_unique<Win32Harness>(file);
         h->User().Click(*h->Form().MainButton1);
@@ -73,7 +72,6 @@ protected:
     }
     void TearDown() override {
         h.reset();
-        Characters = {};
     }
     HWND Main() { return h->Backend().MainWindow(); }
     TMainForm& form() { return h->Form(); }

@@ -533,6 +533,8 @@ private:
 // around the group), and focus arriving on it checks nothing: the system's
 // button would check an unchecked one and report a click.
 LRESULT CALLBACK RadioButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Where a radio button keeps the system's procedure it replaced.
+const char* const kProcProp = "ZarnokRadioProc";
 
 class Win32RadioGroupPeer final : public Win32Peer<TRadioGroupPeer> {
 public:
