@@ -195,8 +195,27 @@ public:
 protected:
     // A container of ours, themed, erased with what lies behind it.
     bool ErasedThemed(UINT msg, WPARAM wParam, LRESULT& result) {
-        if (msg != WM_ERASEBKGND || !Themed() || !DrawParentBackground(hwnd_, reinterpret_cast<HDC>(wParam))) return false;
+        if (msg != WM_ERASEBKGND || !Themed() || !EraseBehind(reinterpret_cast<HDC>(wParam))) return false;
         result = 1;
+        return true;
+    }
+    // Themed, what lies behind the window: on a page, the tab control's body,
+    // drawn once per page size into a brush (every themed control asks for
+    // it as it paints; drawn through the tab control each time, it took most
+    // of the first paint under Wine); elsewhere the parent's own background.
+    bool EraseBehind(HDC dc) {
+        TControl* page = dynamic_cast<TTabSheet*>(&control_) ? &control_ : control_.Sheet();
+        HWND pageWindow = page ? Win32Backend::WindowOf(*page) : nullptr;
+        HBRUSH brush = pageWindow ? backend_.PageBrush(pageWindow) : nullptr;
+        if (!brush) return DrawParentBackground(hwnd_, dc);
+        POINT at{0, 0};
+        MapWindowPoints(hwnd_, pageWindow, &at, 1);
+        POINT oldOrigin;
+        SetBrushOrgEx(dc, -at.x, -at.y, &oldOrigin);
+        RECT r;
+        GetClientRect(hwnd_, &r);
+        FillRect(dc, &r, brush);
+        SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
         return true;
     }
     // Every focus change counts, the backend's own doing too.
@@ -685,7 +704,7 @@ public:
         }
         if (msg != WM_ERASEBKGND) return false;
         HDC dc = reinterpret_cast<HDC>(wParam);
-        if (!Themed() || !DrawParentBackground(hwnd_, dc)) {
+        if (!Themed() || !EraseBehind(dc)) {
             RECT r;
             GetClientRect(hwnd_, &r);
             FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
@@ -825,6 +844,8 @@ Win32Backend::~Win32Backend() {
     if (annotations_) annotations_->Release();
     if (comStarted_) CoUninitialize();
     if (measuring_) DeleteDC(measuring_);
+    for (auto& [page, background] : pageBackgrounds_)
+        if (background.brush) DeleteObject(background.brush);
     for (auto& [key, font] : fonts_) DeleteObject(font);
     if (g_backend == this) g_backend = nullptr;
 }
@@ -841,6 +862,30 @@ HFONT Win32Backend::FontFor(const TFont& f) {
                              f.Name.c_str());
     fonts_[key] = font;
     return font;
+}
+
+HBRUSH Win32Backend::PageBrush(HWND page) {
+    RECT r;
+    if (!GetClientRect(page, &r) || r.right <= 0 || r.bottom <= 0) return nullptr;
+    PageBackground& made = pageBackgrounds_[page];
+    if (made.brush && made.size.cx == r.right && made.size.cy == r.bottom) return made.brush;
+    if (made.brush) DeleteObject(made.brush);
+    made = PageBackground{};
+    HDC screen = GetDC(page);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    ReleaseDC(page, screen);
+    HGDIOBJ old = SelectObject(dc, picture);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    const bool drawn = DrawParentBackground(page, dc);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    if (drawn) {
+        made.brush = CreatePatternBrush(picture);
+        made.size = SIZE{r.right, r.bottom};
+    }
+    DeleteObject(picture);
+    return made.brush;
 }
 
 HDC Win32Backend::MeasuringDC() {
@@ -933,6 +978,12 @@ LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
     // A screen reader (or any client of the accessibility API) asks: what
     // the windows are to be told is told now, before the system answers.
     if (msg == WM_GETOBJECT) StartAnnotations();
+    // Another theme, or other colours: the pages' backgrounds are made again.
+    if ((msg == WM_THEMECHANGED || msg == WM_SYSCOLORCHANGE) && hwnd == main_) {
+        for (auto& [page, background] : pageBackgrounds_)
+            if (background.brush) DeleteObject(background.brush);
+        pageBackgrounds_.clear();
+    }
     // A control's own window first (a radio group's buttons are tied to the
     // group, but are no window the backend handles).
     if (Win32PeerBase* own = PeerOfWindow(hwnd); own && own->Window() == hwnd) {

@@ -75,6 +75,9 @@ public:
     std::unique_ptr<TPageControlPeer> MakePeer(TPageControl& pages) override;
 
     HFONT FontFor(const TFont& font);
+    // A tab page's themed background (the tab control's body) as a brush,
+    // made again when the page's size changes; null where there is none.
+    HBRUSH PageBrush(HWND page);
     HDC MeasuringDC();
     // Hidden tabs are taken out of the tab control and put back in their place.
     void SyncTabs(const TPageControl& pages);
@@ -112,6 +115,11 @@ private:
 
     HWND main_ = nullptr;
     std::map<std::string, HFONT> fonts_;
+    struct PageBackground {
+        SIZE size{0, 0};
+        HBRUSH brush = nullptr;
+    };
+    std::map<HWND, PageBackground> pageBackgrounds_;
     // Text is measured on one memory DC: a window's own DC costs a round trip
     // to the window manager each time under Wine.
     HDC measuring_ = nullptr;
