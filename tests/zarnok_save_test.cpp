@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <bit>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -65,6 +66,51 @@ Ran RunTool(std::vector<std::string> args) {
     r.out = out.str();
     r.err = err.str();
     return r;
+}
+
+// With `input` as the standard input.
+Ran RunTool(std::vector<std::string> args, const std::string& input) {
+    args.insert(args.begin(), "zarnok-save");
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    Ran r;
+    r.status = RunZarnokSave(args, in, out, err, *PlatformFileSystem());
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+    std::ifstream f(fs::u8path(path), std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+Savegame Decoded(const std::string& path) {
+    Savegame s;
+    EXPECT_EQ(ReadSavegameFile(*PlatformFileSystem(), path, s), ReadStatus::Ok) << path;
+    return s;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// The value lines of a diff: what a change of those values prints.
+std::string ValueLinesOf(const std::string& diff) {
+    std::istringstream in(diff);
+    std::string text;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("raw only") == std::string::npos && line.rfind("differences:", 0) != 0 &&
+            line.rfind("size:", 0) != 0 && line.rfind("outside the fields", 0) != 0)
+            text += line + "\n";
+    return text;
+}
+
+constexpr const char* kRanks[] = {"Normal", "Expert", "Master", "Grandmaster"};
+int RankOf(const CharData& c, size_t k) {
+    return c.SkillGrandmaster[k] ? 3 : c.SkillMaster[k] ? 2 : c.SkillExpert[k] ? 1 : 0;
 }
 
 std::span<const uint8_t, CharacterBlockSize> Block(const std::vector<uint8_t>& file, int index) {
@@ -342,17 +388,328 @@ TEST(ZarnokSaveErrors, NoSavegameIsAnErrorNamingThePathAsGiven) {
         {{"check", shortFile}, shortFile + " is too small to be a savegame: 1000 bytes, at least 597768 expected."},
         {{"dump", "--json", huge}, huge + " is too large to be a savegame: 2147483648 bytes."},
         {{"diff", good, huge}, huge + " is too large to be a savegame: 2147483648 bytes."},
-        {{"diff", good, folder.Put("other-size.dod", MakeSavegame({2, 600000, false}))},
-         good + " and " + folder.Path("other-size.dod") +
-             " differ in size (" + std::to_string(fs::file_size(fs::u8path(good))) +
-             " and 600000 bytes): only savegames of the same size are compared"},
+        {{"check", good, missing, shortFile}, "Unable to open " + missing + "\nzarnok-save: " + shortFile +
+                                                   " is too small to be a savegame: 1000 bytes, at least 597768 expected."},
+        {{"export", missing, "3"}, "Unable to open " + missing},
+        {{"export", good, "37"}, "no character 37; characters 1 to 36 allowed"},
+        {{"set", missing, "gold=1"}, "Unable to open " + missing},
+        {{"apply", good, missing}, "Unable to open " + missing},
+        {{"import", good, "0", missing}, "no character 0; characters 1 to 36 allowed"},
     };
     for (const auto& c : cases) {
         const Ran r = RunTool(c.args);
         EXPECT_EQ(r.status, 2) << c.args[0];
         EXPECT_EQ(r.err, "zarnok-save: " + c.err + "\n");
-        EXPECT_EQ(r.out, "");
+        // check goes on after a file it cannot read.
+        EXPECT_EQ(r.out, c.args[0] == "check" && c.args.size() > 2 ? good + ": nothing found\n" : "");
     }
+}
+
+TEST(ZarnokSaveDiff, SavegamesOfDifferentSizesCompareByValue) {
+    Folder folder;
+    const auto bytes = MakeSavegame({7, 0, false});
+    const auto size = static_cast<int64_t>(bytes.size());
+    const std::string a = folder.Put("a.dod", bytes);
+    // A longer file with the same values: they sit at fixed distances from
+    // the end.
+    std::vector<uint8_t> longer(1000, 0x33);
+    longer.insert(longer.end(), bytes.begin(), bytes.end());
+    const std::string b = folder.Put("b.dod", longer);
+    const std::string sizeLine = "size: " + std::to_string(size) + " -> " + std::to_string(size + 1000) +
+                                 " bytes (the bytes outside the fields are compared only between files of one size)\n";
+
+    Ran r = RunTool({"diff", a, b});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, sizeLine + "differences: 0 in values, 0 in raw bytes only, and the sizes\n");
+    r = RunTool({"diff", "--patch", a, b});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{}\n");
+
+    const Savegame s = Decoded(a);
+    const uint32_t might = s.Characters[1].Might;
+    const size_t at = 1000 + static_cast<size_t>(BlockPosition(size, 1)) + 684;
+    longer[at] = static_cast<uint8_t>(might + 1);
+    longer[at + 1] = static_cast<uint8_t>((might + 1) >> 8);
+    folder.Put("b.dod", longer);
+    r = RunTool({"diff", a, b});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "character 2 " + Windows1252ToUtf8(s.Characters[1].Name) + ": Might " + std::to_string(might) +
+                         " -> " + std::to_string((might + 1) & 0xFFFF) + "\n" + sizeLine +
+                         "differences: 1 in values, 0 in raw bytes only, and the sizes\n");
+    r = RunTool({"diff", "--patch", a, b});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out),
+              nlohmann::json::parse(R"({"characters": [{"number": 2, "might": )" + std::to_string((might + 1) & 0xFFFF) + "}]}"));
+}
+
+TEST(ZarnokSaveDiff, PatchHoldsWhatDiffersAndApplyListsTheSameValues) {
+    Folder folder;
+    auto bytes = MakeSavegame({8, 0, false});
+    const auto size = static_cast<int64_t>(bytes.size());
+    const std::string a = folder.Put("a.dod", bytes);
+    const Savegame s = Decoded(a);
+    auto at = [&](int character, int offset) -> uint8_t& {
+        return bytes[static_cast<size_t>(BlockPosition(size, character) + offset)];
+    };
+    at(2, 684) ^= 0x01;                                                   // character 3's Might
+    at(2, SkillWordOffset(5)) = static_cast<uint8_t>((at(2, SkillWordOffset(5)) & 0xC0) |
+                                                     ((at(2, SkillWordOffset(5)) + 1) & 0x3F));  // Bow's level
+    const bool grandmaster = s.Characters[4].SkillGrandmaster[0];
+    at(4, SkillWordOffset(0) + 1) = grandmaster ? 0 : 1;                  // character 5's Staff rank
+    at(6, SpellGridOffset + 2) = s.Characters[6].SchoolSpells[0][2] ? 0 : 1;  // Fire spell 3
+    const char zed[] = "Zed";
+    std::copy(std::begin(zed), std::end(zed), &at(6, 0));
+    bytes[static_cast<size_t>(GoldPosition(size))] ^= 0x10;
+    const std::string b = folder.Put("b.dod", bytes);
+    const Savegame t = Decoded(b);
+
+    const Ran patch = RunTool({"diff", "--patch", a, b});
+    EXPECT_EQ(patch.status, 1) << patch.err;
+    nlohmann::json fire = nlohmann::json::array();
+    for (bool known : t.Characters[6].SchoolSpells[0]) fire.push_back(known);
+    nlohmann::json staff = {{"name", "Staff"}, {"rank", kRanks[RankOf(t.Characters[4], 0)]}};
+    if (t.Characters[4].SkillLevel[0] != s.Characters[4].SkillLevel[0]) staff["level"] = t.Characters[4].SkillLevel[0];
+    const nlohmann::json want = {
+        {"party", {{"gold", t.Values.Gold}}},
+        {"characters",
+         {{{"number", 3}, {"might", t.Characters[2].Might}, {"skills", {{{"name", "Bow"}, {"level", t.Characters[2].SkillLevel[5]}}}}},
+          {{"number", 5}, {"skills", {staff}}},
+          {{"number", 7}, {"name", "Zed"}, {"spells", {{"fire", fire}}}}}},
+    };
+    EXPECT_EQ(nlohmann::json::parse(patch.out), want) << patch.out;
+
+    // Applied to A, the patch changes exactly the values diff lists.
+    const Ran diff = RunTool({"diff", a, b});
+    ASSERT_EQ(diff.status, 1);
+    const Ran dry = RunTool({"apply", "--dry-run", a, "-"}, patch.out);
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, ValueLinesOf(diff.out));
+    EXPECT_EQ(ValueLinesOf(diff.out).size(), diff.out.size() - diff.out.substr(diff.out.rfind("differences:")).size());
+
+    const Ran same = RunTool({"diff", "--patch", a, a});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "{}\n");
+}
+
+TEST(ZarnokSaveSet, DryRunOfEveryKindOfName) {
+    Folder folder;
+    const auto bytes = MakeSavegame({3, 0, false});
+    const std::string path = folder.Put("save.dod", bytes);
+    const Savegame s = Decoded(path);
+    auto who = [&](int n) { return "character " + std::to_string(n) + " " + Windows1252ToUtf8(s.Characters[n - 1].Name) + ": "; };
+    auto n = [](uint32_t v) { return std::to_string(v); };
+    auto other = [](uint32_t v, uint32_t max) { return v == max ? 0 : v + 1; };
+    const CharData& c3 = s.Characters[2];
+    const CharData& c7 = s.Characters[6];
+    const std::string bow = n(c3.SkillLevel[5]) + " " + kRanks[RankOf(c3, 5)];
+    const int bodyRank = (RankOf(c3, 26) + 1) % 4;
+    const std::string body = n(c3.SkillLevel[26]) + " " + kRanks[RankOf(c3, 26)];
+    const auto known = [](bool k) { return std::string(k ? "known" : "not known"); };
+    const auto flip = [](bool k) { return std::string(k ? "false" : "true"); };
+    const std::string name7 = "\"" + Windows1252ToUtf8(c7.Name) + "\"";
+    const uint32_t gold = other(s.Values.Gold, UINT32_MAX);
+
+    const struct {
+        std::vector<std::string> names;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"gold=" + n(gold)}, {"party: Gold " + n(s.Values.Gold) + " -> " + n(gold)}},
+        {{"party.food=0"}, {"party: Food " + n(s.Values.Food) + " -> 0"}},
+        {{"3.might=" + n(other(c3.Might, 65535))}, {who(3) + "Might " + n(c3.Might) + " -> " + n(other(c3.Might, 65535))}},
+        {{"characters.3.skill_points=4294967295"}, {who(3) + "Skill points " + n(c3.SkillPoints) + " -> 4294967295"}},
+        {{"characters.7.birth_year=" + n(other(c7.BirthYear, 65535))},
+         {who(7) + "Birth year " + n(c7.BirthYear) + " -> " + n(other(c7.BirthYear, 65535))}},
+        {{"7.portrait=" + n(other(c7.Portrait, 27))}, {who(7) + "Portrait " + n(c7.Portrait) + " -> " + n(other(c7.Portrait, 27))}},
+        {{"3.skills.Bow.level=" + n(other(c3.SkillLevel[5], 63))},
+         {who(3) + "Skill Bow " + bow + " -> " + n(other(c3.SkillLevel[5], 63)) + " " + kRanks[RankOf(c3, 5)]}},
+        // Any case, and '_' or '-' for a blank.
+        {{"3.skills.body_building.rank=" + std::string(kRanks[bodyRank])},
+         {who(3) + "Skill Body Building " + body + " -> " + n(c3.SkillLevel[26]) + " " + kRanks[bodyRank]}},
+        {{"characters.3.skills.BODY-BUILDING.rank=" + std::string(kRanks[bodyRank])},
+         {who(3) + "Skill Body Building " + body + " -> " + n(c3.SkillLevel[26]) + " " + kRanks[bodyRank]}},
+        {{"7.spells.fire.3=" + flip(c7.SchoolSpells[0][2])},
+         {who(7) + "Fire spell 3 " + known(c7.SchoolSpells[0][2]) + " -> " + known(!c7.SchoolSpells[0][2])}},
+        {{"7.spells.dark_elf.4=" + flip(c7.DarkElfSpells[3])},
+         {who(7) + "Dark Elf spell 4 " + known(c7.DarkElfSpells[3]) + " -> " + known(!c7.DarkElfSpells[3])}},
+        {{"7.name=\u00C9lan\u0081\u20AC"}, {who(7) + "Name " + name7 + " -> \"\u00C9lan\u0081\u20AC\""}},
+        {{"characters.7.name="}, {who(7) + "Name " + name7 + " -> \"\""}},
+        {{"7.name=" + std::string(31, 'x')}, {who(7) + "Name " + name7 + " -> \"" + std::string(31, 'x') + "\""}},
+        // Several at once, in the file's order; a value the file holds
+        // already changes nothing.
+        {{"gold=" + n(gold), "7.might=" + n(c7.Might), "3.might=" + n(other(c3.Might, 65535))},
+         {who(3) + "Might " + n(c3.Might) + " -> " + n(other(c3.Might, 65535)), "party: Gold " + n(s.Values.Gold) + " -> " + n(gold)}},
+        {{"3.might=" + n(c3.Might), "3.skills.bow.rank=" + std::string(kRanks[RankOf(c3, 5)])}, {"nothing to change"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"set", "--dry-run", path};
+        args.insert(args.end(), c.names.begin(), c.names.end());
+        const Ran r = RunTool(args);
+        EXPECT_EQ(r.status, 0) << c.names[0] << ": " << r.err;
+        EXPECT_EQ(r.out, Joined(c.lines)) << c.names[0];
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(Bytes(path), bytes);
+    EXPECT_FALSE(fs::exists(fs::u8path(folder.Path("backups"))));
+}
+
+// Every refusal: exit status 2, one line naming the key, the value and what
+// is allowed, and the file as it was, its time included, with no backup.
+TEST(ZarnokSaveWrite, EveryRefusalWritesNothing) {
+    Folder folder;
+    const auto bytes = MakeSavegame({3, 0, false});
+    const std::string path = folder.Put("save.dod", bytes);
+    const auto size = std::to_string(bytes.size());
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    fs::last_write_time(fs::u8path(path), old);
+    const Savegame s = Decoded(path);
+    const std::string someoneElse = RunTool({"dump", "--json", folder.Put("other.dod", MakeSavegame({4, 700000, false}))}).out;
+
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string err;  // how the line starts
+    } cases[] = {
+        {{"set", path, "3.might=70000"}, "", "3.might=70000: out of range; 0 to 65535 allowed"},
+        {{"set", path, "gold=4294967296"}, "", "gold=4294967296: out of range; 0 to 4294967295 allowed"},
+        {{"set", path, "food=-1"}, "", "food=-1: not a whole number; 0 to 4294967295 allowed"},
+        {{"set", path, "3.age=0x10"}, "", "3.age=0x10: not a whole number; 0 to 65535 allowed"},
+        {{"set", path, "3.voice=28"}, "", "3.voice=28: out of range; 0 to 27 allowed"},
+        {{"set", path, "3.skills.bow.level=64"}, "", "3.skills.bow.level=64: out of range; 0 to 63 allowed"},
+        {{"set", path, "3.skills.bow.rank=adept"}, "", "3.skills.bow.rank=adept: not a rank; Normal, Expert, Master or Grandmaster allowed"},
+        {{"set", path, "3.skills.bo.level=1"}, "", "3.skills.bo.level=1: no skill \"bo\"; the skills are Staff, Sword,"},
+        {{"set", path, "3.skills.bow=1"}, "", "3.skills.bow=1: no such value; a character has name, might,"},
+        {{"set", path, "3.spells.fire.1=yes"}, "", "3.spells.fire.1=yes: not a spell's value; true or false allowed"},
+        {{"set", path, "3.spells.vampire.5=true"}, "", "3.spells.vampire.5=true: no spell 5 in vampire; 1 to 4 allowed"},
+        {{"set", path, "3.spells.fyre.1=true"}, "", "3.spells.fyre.1=true: no school \"fyre\"; the schools are fire, air,"},
+        {{"set", path, "3.name=" + std::string(32, 'x')}, "", "3.name=" + std::string(32, 'x') + ": 32 characters; 0 to 31"},
+        {{"set", path, "3.name=\u4E2D"}, "", "3.name=\u4E2D: U+4E2D is no character of Windows-1252"},
+        {{"set", path, "3.name=\xC3("}, "", "3.name=\xC3(: not UTF-8 text"},
+        {{"set", path, "37.might=1"}, "", "37.might=1: no character 37; characters 1 to 36 allowed"},
+        {{"set", path, "characters.0.might=1"}, "", "characters.0.might=1: no character 0; characters 1 to 36 allowed"},
+        {{"set", path, "luck=1"}, "", "luck=1: no such value; names are gold, food, N.KEY"},
+        {{"set", path, "3.mite=1"}, "", "3.mite=1: no such value; a character has name, might,"},
+        {{"set", path, "3.might"}, "", "3.might: NAME=VALUE expected, as in 3.might=200"},
+        // The first ones valid: nothing is written all the same.
+        {{"set", path, "gold=1", "3.might=5", "party.gold=2"}, "", "party.gold=2: given twice"},
+        {{"set", path, "3.skills.Body Building.level=1", "3.skills.body_building.level=2"}, "",
+         "3.skills.body_building.level=2: given twice"},
+        {{"apply", path, "-"}, R"({"characters": [{"number": 3, "might": 70000}]})",
+         "characters.3.might=70000: out of range; 0 to 65535 allowed"},
+        {{"apply", path, "-"}, R"({"party": {"gold": 5}, "characters": [{"might": 1}]})",
+         R"(characters[0]={"might":1}: each character needs its number, 1 to 36)"},
+        {{"apply", path, "-"}, R"({"characters": [{"number": 3}, {"number": 3}]})",
+         "characters[1].number=3: character 3 is given twice"},
+        {{"apply", path, "-"}, R"({"characters": [{"number": 3.0}]})",
+         "characters[0].number=3.0: no such character; characters 1 to 36 allowed"},
+        {{"apply", path, "-"}, R"({"size": 5})", "size=5: read only, and this file's is " + size},
+        {{"apply", path, "-"}, R"({"schema": 2})", "schema=2: read only; this program reads schema 1"},
+        {{"apply", path, "-"}, R"({"characters": [{"number": 3, "offset": 0}]})",
+         "characters.3.offset=0: read only, and this file's is " + std::to_string(BlockPosition(s.Size, 2))},
+        {{"apply", path, "-"}, R"({"characters": [{"number": 3, "class": "Cook"}]})",
+         "characters.3.class=\"Cook\": read only, and this file's is \"" + s.Characters[2].ClassTitle + "\""},
+        {{"apply", path, "-"}, R"({"party": {"gold": 1, "gold": 2}})",
+         "the standard input: the key \"gold\" is given twice in one object"},
+        {{"apply", path, "-"}, R"({"party": )", "the standard input: not JSON (parse error at line 1, column 11"},
+        {{"apply", path, "-"}, R"([])", "patch=[]: not an object"},
+        {{"apply", path, "-"}, R"({"gold": 5})", "gold=5: no such key; a patch holds schema, size, party and characters"},
+        {{"apply", path, "-"}, R"({"party": {"silver": 5}})", "party.silver=5: no such value"},
+        {{"apply", path, "-"}, R"({"characters": [{"number": 3, "spells": {"fire": [true]}}]})",
+         "characters.3.spells.fire=[true]: a list of 11 true or false, the whole school, expected"},
+        {{"apply", path, "-"}, R"({"characters": [{"number": 3, "spells": {"Fire": []}}]})",
+         "characters.3.spells.Fire=[]: no such school"},
+        {{"apply", path, "-"}, R"({"characters": [{"number": 3, "skills": [{"level": 3}]}]})",
+         R"(characters.3.skills={"level":3}: a skill is {"name": ..., "level": ..., "rank": ...})"},
+        {{"apply", path, "-"}, R"({"characters": [{"number": 3, "skills": [{"name": "Bow", "lvl": 3}]}]})",
+         "characters.3.skills.Bow.lvl=3: a skill has a name, a level and a rank"},
+        {{"apply", path, "-"}, R"({"characters": [{"number": 3, "name": "a\u0000b"}]})",
+         "characters.3.name=\"a\\u0000b\": a name holds no NUL"},
+        {{"apply", path, "-"}, R"({"characters": [{"number": 3, "name": 5}]})", "characters.3.name=5: not a text"},
+        {{"apply", path, "-"}, R"({"characters": [{"number": 3, "spells": {"dragon": [1, 0, 0, 0]}}]})",
+         "characters.3.spells.dragon.1=1: not a spell's value; true or false allowed"},
+        // Another savegame's dump is refused, not half applied.
+        {{"apply", path, "-"}, someoneElse, "characters.1."},
+        {{"import", path, "3", "-"}, R"({"number": 9, "might": 1.5})", "characters.3.might=1.5: not a whole number"},
+        {{"import", path, "3", "-"}, "[]", "characters.3=[]: not an object"},
+        {{"import", path, "3", "-"}, R"({"schema": 1})", "characters.3.schema=1: no such value"},
+    };
+    for (const auto& c : cases) {
+        const Ran r = RunTool(c.args, c.input);
+        const std::string what = c.args.back() + " " + c.input.substr(0, 60);
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_EQ(r.err.rfind("zarnok-save: " + c.err, 0), 0u) << what << "\n" << r.err;
+        EXPECT_TRUE(r.err.ends_with("; nothing was written\n")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    const Ran other = RunTool({"apply", path, "-"}, someoneElse);
+    EXPECT_NE(other.err.find(": read only, and this file's is "), std::string::npos) << other.err;
+    EXPECT_EQ(Bytes(path), bytes);
+    EXPECT_EQ(fs::last_write_time(fs::u8path(path)), old);
+    EXPECT_FALSE(fs::exists(fs::u8path(folder.Path("backups"))));
+}
+
+// A value equal to the file's is taken whatever its range, so the file's own
+// dump applies cleanly to a file full of values the editor never writes.
+TEST(ZarnokSaveWrite, TheFilesOwnValuesChangeNothing) {
+    Folder folder;
+    const auto bytes = MakeSavegame({5, 0, true});
+    const std::string path = folder.Put("odd.dod", bytes);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    fs::last_write_time(fs::u8path(path), old);
+    const Savegame s = Decoded(path);
+    // What the generator makes awkward: a portrait and a voice above 27, a
+    // name without a NUL in its field.
+    ASSERT_GT(s.Characters[9].Portrait, 27u);
+    ASSERT_GT(s.Characters[5].Name.size(), size_t{MaxNameLength});
+
+    const Ran dump = RunTool({"dump", "--json", path});
+    ASSERT_EQ(dump.status, 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+    } cases[] = {
+        {{"apply", path, "-"}, dump.out},
+        {{"apply", "--dry-run", path, "-"}, dump.out},
+        {{"import", path, "6", "-"}, RunTool({"export", path, "6"}).out},
+        {{"set", path, "10.portrait=" + std::to_string(s.Characters[9].Portrait),
+          "10.voice=" + std::to_string(s.Characters[9].Voice), "6.name=" + Windows1252ToUtf8(s.Characters[5].Name)},
+         ""},
+    };
+    for (const auto& c : cases) {
+        const Ran r = RunTool(c.args, c.input);
+        EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(r.out, "nothing to change\n") << c.args[0];
+        EXPECT_EQ(r.err, "") << c.args[0];
+    }
+    // One step off the file's value is held to the range.
+    const Ran r = RunTool({"set", path, "10.portrait=" + std::to_string(s.Characters[9].Portrait + 1)});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Bytes(path), bytes);
+    EXPECT_EQ(fs::last_write_time(fs::u8path(path)), old);
+    EXPECT_FALSE(fs::exists(fs::u8path(folder.Path("backups"))));
+}
+
+TEST(ZarnokSaveExport, TheDumpsObjectWhichImportTakesIntoAnotherCharacter) {
+    Folder folder;
+    const std::string a = folder.Put("a.dod", MakeSavegame({12, 0, false}));
+    const std::string b = folder.Put("b.dod", MakeSavegame({13, 0, false}));
+    const Ran exported = RunTool({"export", a, "3"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(nlohmann::json::parse(exported.out), nlohmann::json::parse(RunTool({"dump", "--json", a}).out)["characters"][2]);
+
+    const Ran dry = RunTool({"import", "--dry-run", b, "5", "-"}, exported.out);
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    const Savegame t = Decoded(b);
+    std::istringstream lines(dry.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_EQ(line.rfind("character 5 " + Windows1252ToUtf8(t.Characters[4].Name) + ": ", 0), 0u) << line;
+    EXPECT_GT(count, 10);
+    const Savegame s = Decoded(a);
+    if (s.Characters[2].ClassTitle != t.Characters[4].ClassTitle)
+        EXPECT_EQ(dry.err, "zarnok-save: character 5 keeps its class, " + t.Characters[4].ClassTitle +
+                               "; the editor never writes a class (the imported character's: " +
+                               s.Characters[2].ClassTitle + ")\n");
 }
 
 #ifndef _WIN32
@@ -377,6 +734,13 @@ TEST(ZarnokSaveProgram, ExitStatusesAndAFifoThatDoesNotHang) {
         {"info '" + fifo + "'", 2},
         {"diff '" + plain + "' '" + fifo + "'", 2},
         {"info", 2},
+        {"check '" + plain + "' '" + plain + "'", 0},
+        {"check '" + plain + "' '" + awkward + "' '" + plain + "'", 1},
+        {"check '" + awkward + "' '" + fifo + "'", 2},
+        {"set '" + fifo + "' gold=1", 2},
+        {"apply '" + plain + "' '" + fifo + "'", 2},
+        {"export '" + plain + "' 3", 0},
+        // Last: its message is looked at below.
         {"frobnicate '" + plain + "'", 2},
     };
     const std::string err = folder.Path("err.txt");
@@ -391,6 +755,46 @@ TEST(ZarnokSaveProgram, ExitStatusesAndAFifoThatDoesNotHang) {
     std::ifstream text(err);
     const std::string last((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
     EXPECT_NE(last.find("frobnicate"), std::string::npos) << last;
+}
+
+// What a shell user meets besides the commands' own work: output that cannot
+// be written, the parser's messages, each command's help.
+TEST(ZarnokSaveProgram, FullOutputParserErrorsAndHelp) {
+    Folder folder;
+    const std::string plain = folder.Put("plain.dod", MakeSavegame({4, 0, false}));
+    const std::string out = folder.Path("out.txt");
+    auto run = [&](const std::string& args) {
+        const std::string command = "timeout 30 '" ZARNOK_SAVE_PROGRAM "' " + args + " 2>'" + out + "' </dev/null";
+        const int raw = std::system(command.c_str());
+        std::ifstream text(out);
+        return std::make_pair(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+                              std::string((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>()));
+    };
+    for (const std::string command : {"dump", "info"}) {
+        const auto [status, err] = run(command + " '" + plain + "' >/dev/full");
+        EXPECT_EQ(status, 2) << command;
+        EXPECT_EQ(err, "zarnok-save: Unable to write to the standard output\n") << command;
+    }
+    const struct {
+        std::string args;
+        std::string err;
+    } parse[] = {
+        {"set '" + plain + "' >/dev/null", "zarnok-save: NAME=VALUE is required\nRun 'zarnok-save set --help' for more information.\n"},
+        {"diff --frob a b >/dev/null",
+         "zarnok-save: The following argument was not expected: --frob\nRun 'zarnok-save diff --help' for more information.\n"},
+        {">/dev/null", "zarnok-save: A subcommand is required\nRun 'zarnok-save --help' for more information.\n"},
+    };
+    for (const auto& c : parse) {
+        const auto [status, err] = run(c.args);
+        EXPECT_EQ(status, 2) << c.args;
+        EXPECT_EQ(err, c.err) << c.args;
+    }
+    for (const char* command : {"info", "dump", "diff", "check", "set", "apply", "export", "import"}) {
+        const auto [status, help] = run(std::string(command) + " --help 2>&1 >'" + out + "'");
+        EXPECT_EQ(status, 0) << command;
+        EXPECT_NE(help.find("Usage: zarnok-save " + std::string(command) + " "), std::string::npos) << help;
+        EXPECT_NE(help.find("\n  zarnok-save " + std::string(command) + " "), std::string::npos) << help;
+    }
 }
 #endif
 
