@@ -393,6 +393,7 @@ TEST(ZarnokSaveErrors, NoSavegameIsAnErrorNamingThePathAsGiven) {
         {{"export", missing, "3"}, "Unable to open " + missing},
         {{"export", good, "37"}, "no character 37; characters 1 to 36 allowed"},
         {{"set", missing, "gold=1"}, "Unable to open " + missing},
+        {{"import", shortFile, "1", good}, shortFile + " is too small to be a savegame: 1000 bytes, at least 597768 expected."},
         {{"apply", good, missing}, "Unable to open " + missing},
         {{"import", good, "0", missing}, "no character 0; characters 1 to 36 allowed"},
     };
