@@ -560,8 +560,8 @@ TEST(ZarnokSaveWrite, EveryRefusalWritesNothing) {
     const auto bytes = MakeSavegame({3, 0, false});
     const std::string path = folder.Put("save.dod", bytes);
     const auto size = std::to_string(bytes.size());
-    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
-    fs::last_write_time(fs::u8path(path), old);
+    fs::last_write_time(fs::u8path(path), fs::file_time_type::clock::now() - std::chrono::hours(2));
+    const auto old = fs::last_write_time(fs::u8path(path));  // as the file system rounds it
     const Savegame s = Decoded(path);
     const std::string someoneElse = RunTool({"dump", "--json", folder.Put("other.dod", MakeSavegame({4, 700000, false}))}).out;
 
@@ -655,8 +655,8 @@ TEST(ZarnokSaveWrite, TheFilesOwnValuesChangeNothing) {
     Folder folder;
     const auto bytes = MakeSavegame({5, 0, true});
     const std::string path = folder.Put("odd.dod", bytes);
-    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
-    fs::last_write_time(fs::u8path(path), old);
+    fs::last_write_time(fs::u8path(path), fs::file_time_type::clock::now() - std::chrono::hours(2));
+    const auto old = fs::last_write_time(fs::u8path(path));  // as the file system rounds it
     const Savegame s = Decoded(path);
     // What the generator makes awkward: a portrait and a voice above 27, a
     // name without a NUL in its field.
