@@ -521,9 +521,14 @@ struct Given {
     const std::string* text = nullptr;
     const nlohmann::json* json = nullptr;
 
+    // On one line, and not too long a one.
     std::string Shown() const {
-        if (text) return *text;
-        std::string shown = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const bool plain = text && std::none_of(text->begin(), text->end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        });
+        std::string shown = plain ? *text
+                                  : (text ? nlohmann::json(*text) : *json)
+                                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         constexpr size_t kLongest = 60;
         if (shown.size() <= kLongest) return shown;
         size_t cut = kLongest;
