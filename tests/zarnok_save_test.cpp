@@ -413,8 +413,8 @@ TEST(ZarnokSaveDiff, SavegamesOfDifferentSizesCompareByValue) {
     const std::string a = folder.Put("a.dod", bytes);
     // A longer file with the same values: they sit at fixed distances from
     // the end.
-    std::vector<uint8_t> longer(1000, 0x33);
-    longer.insert(longer.end(), bytes.begin(), bytes.end());
+    std::vector<uint8_t> longer(1000 + bytes.size(), 0x33);
+    std::copy(bytes.begin(), bytes.end(), longer.begin() + 1000);
     const std::string b = folder.Put("b.dod", longer);
     const std::string sizeLine = "size: " + std::to_string(size) + " -> " + std::to_string(size + 1000) +
                                  " bytes (the bytes outside the fields are compared only between files of one size)\n";
@@ -707,10 +707,13 @@ TEST(ZarnokSaveExport, TheDumpsObjectWhichImportTakesIntoAnotherCharacter) {
         EXPECT_EQ(line.rfind("character 5 " + Windows1252ToUtf8(t.Characters[4].Name) + ": ", 0), 0u) << line;
     EXPECT_GT(count, 10);
     const Savegame s = Decoded(a);
-    if (s.Characters[2].ClassTitle != t.Characters[4].ClassTitle)
+    if (s.Characters[2].ClassTitle != t.Characters[4].ClassTitle) {
         EXPECT_EQ(dry.err, "zarnok-save: character 5 keeps its class, " + t.Characters[4].ClassTitle +
                                "; the editor never writes a class (the imported character's: " +
                                s.Characters[2].ClassTitle + ")\n");
+    } else {
+        EXPECT_EQ(dry.err, "");
+    }
 }
 
 #ifndef _WIN32
