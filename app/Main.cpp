@@ -97,7 +97,7 @@ TMainForm::TMainForm() : TForm("MainForm") {
             bound.edit = Named<TEdit>(row.input.name);
     }
     for (size_t r = 0; r < SpellCheckBoxes.size(); ++r)
-        for (int k = 1; k <= SpellRows[r].boxes; ++k)
+        for (int k = 1; k <= SpellRowLength(static_cast<int>(r)); ++k)
             SpellCheckBoxes[r][static_cast<size_t>(k - 1)] =
                 Named<TCheckBox>(SpellRows[r].boxPrefix + std::to_string(k));
 

@@ -8,6 +8,7 @@
 #include "savegame/core/file_system.h"
 #include "savegame/core/savegame.h"
 #include "savegame/core/stream.h"
+#include "editing/editing.h"
 #include "ui/controls.h"
 
 #include <array>
@@ -100,11 +101,14 @@ public:
     void SkillEditExit(TObject* Sender);
 
     // ---- Working state ----
-    std::unique_ptr<TStream> SaveStream;  // only while a load or save runs
-    int64_t SaveSize = 0;
+    // The savegame as the last load read it or the last save left it: what
+    // the next save compares the file with.
+    Savegame Saved;
+    // The roster and the party's values the pages edit. Gold and food are
+    // taken from their edits by SAVE alone.
+    Roster Characters{};
+    Party PartyValues;
     int32_t CurrentCharacter = -1;
-    uint32_t PartyGold = 0;
-    uint32_t PartyFood = 0;
     std::array<uint32_t, SkillCount> OldSkillLevel{};
     std::array<bool, SkillCount> OldSkillExpert{};
     std::array<bool, SkillCount> OldSkillMaster{};
@@ -116,10 +120,6 @@ public:
     // The file system the commands work through: the real one, unless a test
     // or benchmark puts one of its own here.
     std::shared_ptr<FileSystem> Files = PlatformFileSystem();
-    // The owned bytes as the last load read them or the last complete save
-    // wrote them: a save that finds others in the file asks first.
-    OwnedImage LoadedOwned;
-    int64_t LoadedSize = 0;
     // A backup is made before the first write after each press of LOAD.
     bool BackupDue = false;
     // Local time, for the backup's name.
@@ -131,17 +131,14 @@ private:
     void StoreSkill();
     // The load itself; a press of LOAD also makes the next save back up.
     bool LoadSavegame(TObject* Sender);
+    // The box of a read that failed; true when it did not.
+    bool ShowReadStatus(ReadStatus status, int64_t size);
+    // Shows what a load read, taking it over; the box "File opened" after it.
+    void ShowRead(TObject* Sender, Savegame& read);
 };
 
 // The one window, once the application has created it.
 extern TMainForm* MainForm;
-
-// Page binding (editing/selection.cpp).
-void CommitPages(TMainForm& form, CharData& entry);
-void ShowCharData(TMainForm& form, const CharData& entry);
-// An old value, in its label and in the description of the controls that
-// edit it: a screen reader reads a control without the label beside it.
-void ShowOldValue(TLabel& label, const std::string& value, std::initializer_list<TControl*> inputs);
 
 // The program: initialise, create the window (on `file` when one was named),
 // run; 0 when it ends.

@@ -5,16 +5,8 @@
 #include <initializer_list>
 #include <stdexcept>
 
-const std::vector<std::string> SkillNames = {
-    "Staff",         "Sword",          "Dagger",        "Axe",          "Spear",       "Bow",
-    "Mace",          "Shield",         "Leather",       "Chain",        "Plate",       "Fire Magic",
-    "Air Magic",     "Water Magic",    "Earth Magic",   "Spirit Magic", "Mind Magic",  "Body Magic",
-    "Light Magic",   "Dark Magic",     "Dark Elf Magic", "Vampire Magic", "Dragon Magic", "ID Item",
-    "Merchant",      "Repair",         "Body Building", "Meditation",   "Perception",  "Regeneration",
-    "Disarm Traps",  "ID Monster",     "Armsmaster",    "Alchemy",      "Learning",
-};
-
-const std::vector<std::string> RankNames = {"Normal", "Expert", "Master", "Grandmaster"};
+const std::vector<std::string> SkillItems(SkillNames.begin(), SkillNames.end());
+const std::vector<std::string> RankItems(RankNames.begin(), RankNames.end());
 
 const std::vector<std::string> FigureNames = {
     "0   Knight Male",   "1   Knight Female",  "2   Knight Male",    "3   Knight Female",
@@ -93,17 +85,13 @@ std::string Numbered(const char* prefix, int k) {
     return name;
 }
 
-// The captions shout ("TEMP AGE"); a screen reader reads them as words.
-// Sentence case for a value ("Temp age"), every word capitalised for the
-// name of a school ("Dark Elf").
-std::string Lowered(const char* caption, bool everyWord) {
+// The captions shout ("TEMP AGE"); a screen reader reads them as words, in
+// sentence case ("Temp age").
+std::string Lowered(const char* caption) {
     std::string text = caption;
     bool first = true;
     for (char& c : text) {
-        if (c == ' ') {
-            first = everyWord;
-            continue;
-        }
+        if (c == ' ') continue;
         if (!first && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         first = false;
     }
@@ -119,7 +107,7 @@ std::string InputName(const std::vector<ControlDesc>& d, const ValueRow& row) {
             if (c.name == row.group) return c.text;
         throw std::logic_error(std::string("no group ") + row.group + " before its row");
     }
-    std::string name = Lowered(row.caption.text, false);
+    std::string name = Lowered(row.caption.text);
     if (row.kind == ValueKind::Number) name += ", new value";
     return name;
 }
@@ -308,7 +296,7 @@ std::vector<ControlDesc> Build() {
         {.name = "MainSkillLabel1", .kind = K::Label, .parent = "SkillGroupBox1", .left = 16, .top = 24,
          .text = "Skill Name:", .style = S::Tag},
         {.name = "SkillComboBox", .kind = K::ComboBox, .parent = "SkillGroupBox1", .left = 88, .top = 20,
-         .width = 153, .height = 21, .tabOrder = 1, .items = SkillNames, .accessibleName = "Skill"},
+         .width = 153, .height = 21, .tabOrder = 1, .items = SkillItems, .accessibleName = "Skill"},
         {.name = "MainSkillLabel2", .kind = K::Label, .parent = "SkillGroupBox1", .left = 16, .top = 56,
          .text = "Old Value:", .style = S::Tag},
         {.name = "SkillLabel", .kind = K::Label, .parent = "SkillGroupBox1", .left = 88, .top = 56},
@@ -318,7 +306,7 @@ std::vector<ControlDesc> Build() {
          .height = 24, .style = S::ValueEdit, .maxLength = 2, .tabOrder = 0,
          .accessibleName = "Skill level, new value"},
         {.name = "SkillRadioGroup", .kind = K::RadioGroup, .parent = "SkillGroupBox1", .left = 120, .top = 88,
-         .width = 129, .height = 89, .tabOrder = 2, .items = RankNames, .accessibleName = "Skill rank"},
+         .width = 129, .height = 89, .tabOrder = 2, .items = RankItems, .accessibleName = "Skill rank"},
 
         {.name = "SkillGroupBox2", .kind = K::GroupBox, .parent = "SkillTabSheet", .left = 264, .top = 0,
          .width = 361, .height = 345, .text = "Spells Known", .style = S::Group, .tabOrder = 0},
@@ -331,14 +319,15 @@ std::vector<ControlDesc> Build() {
                      .left = left, .top = 24, .text = std::to_string(k), .style = S::Heading});
     }
     int tab = 0;
-    for (int r = 0; r < 12; ++r) {
+    for (int r = 0; r < SpellRowCount; ++r) {
         const SpellRowDesc& row = SpellRows[r];
         d.push_back({.name = row.label, .kind = K::Label, .parent = "SkillGroupBox2", .left = 16, .top = 50 + 24 * r,
                      .text = row.caption, .style = S::RowName});
-        // A box has no caption; on screen its row and column say which spell it is.
-        std::string spell = Lowered(row.caption, true);
+        // A box has no caption; on screen its row and column say which spell
+        // it is, and the value's label says the same ("Dark Elf spell 2").
+        std::string spell = SpellRowNames[static_cast<size_t>(r)].label;
         spell += " spell ";
-        for (int k = 1; k <= row.boxes; ++k)
+        for (int k = 1; k <= SpellRowLength(r); ++k)
             d.push_back({.name = Numbered(row.boxPrefix, k), .kind = K::CheckBox, .parent = "SkillGroupBox2",
                          .left = 96 + 24 * (k - 1), .top = 48 + 24 * r, .width = 13, .height = 17,
                          .tabOrder = tab++, .accessibleName = Numbered(spell.c_str(), k)});

@@ -3,6 +3,8 @@
 // against it.
 #pragma once
 
+#include "savegame/core/layout.h"
+
 #include "ui/controls.h"
 
 #include <string>
@@ -53,23 +55,22 @@ inline constexpr int MainFormClientHeight = 453;
 const std::vector<ControlDesc>& MainFormDescription();
 TFont FontFor(TextStyle style);
 
-// The names of the spell rows as the page shows them, top to bottom, with the
-// number of boxes in each.
+// The controls of the spell rows as the page shows them, top to bottom (the
+// core's SpellRowNames, SpellRowLength boxes each).
 struct SpellRowDesc {
     const char* label;
     const char* caption;
     const char* boxPrefix;
-    int boxes;
 };
-inline constexpr SpellRowDesc SpellRows[12] = {
-    {"FireLabel", "FIRE", "FireCheckBox", 11},          {"AirLabel", "AIR", "AirCheckBox", 11},
-    {"WaterLabel", "WATER", "WaterCheckBox", 11},       {"EarthLabel", "EARTH", "EarthCheckBox", 11},
-    {"SpiritLabel", "SPIRIT", "SpiritCheckBox", 11},    {"MindLabel", "MIND", "MindCheckBox", 11},
-    {"BodyLabel", "BODY", "BodyCheckBox", 11},          {"LightLabel", "LIGHT", "LightCheckBox", 11},
-    {"DarkLabel", "DARK", "DarkCheckBox", 11},          {"VampireLabel", "VAMPIRE", "VampireCheckBox", 4},
-    {"ElfLabel", "DARK ELF", "ElfCheckBox", 4},         {"DragonLabel", "DRAGON", "DragonCheckBox", 4},
+inline constexpr SpellRowDesc SpellRows[SpellRowCount] = {
+    {"FireLabel", "FIRE", "FireCheckBox"},          {"AirLabel", "AIR", "AirCheckBox"},
+    {"WaterLabel", "WATER", "WaterCheckBox"},       {"EarthLabel", "EARTH", "EarthCheckBox"},
+    {"SpiritLabel", "SPIRIT", "SpiritCheckBox"},    {"MindLabel", "MIND", "MindCheckBox"},
+    {"BodyLabel", "BODY", "BodyCheckBox"},          {"LightLabel", "LIGHT", "LightCheckBox"},
+    {"DarkLabel", "DARK", "DarkCheckBox"},          {"VampireLabel", "VAMPIRE", "VampireCheckBox"},
+    {"ElfLabel", "DARK ELF", "ElfCheckBox"},         {"DragonLabel", "DRAGON", "DragonCheckBox"},
 };
 
-extern const std::vector<std::string> SkillNames;     // the 35 items of SkillComboBox
-extern const std::vector<std::string> RankNames;      // Normal .. Grandmaster
+extern const std::vector<std::string> SkillItems;     // the 35 items of SkillComboBox
+extern const std::vector<std::string> RankItems;      // Normal .. Grandmaster
 extern const std::vector<std::string> FigureNames;    // the 28 voices and portraits

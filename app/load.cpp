@@ -41,19 +41,26 @@ void TMainForm::MainButton1Click(TObject* Sender) {
 
 bool TMainForm::LoadSavegame(TObject* Sender) {
     const std::string name = WorkingName();
-    SaveStream = Files->OpenStream(WorkingFile, OpenMode::Read);
-    if (!SaveStream) {
+    auto stream = Files->OpenStream(WorkingFile, OpenMode::Read);
+    if (!stream) {
         Application->MessageBox(msg::OpenFailed(name), msg::ReadOpenCaption, BoxOk | BoxIconError);
         return false;
     }
     // Read and decoded aside, and taken over only whole: a file that cannot
     // hold the layout, or a read that fails halfway, changes nothing.
     auto read = std::make_unique<Savegame>();
-    const ReadStatus status = ReadSavegame(*SaveStream, *read);
-    const int64_t size = SaveStream->Size();
-    SaveStream.reset();
+    const ReadStatus status = ReadSavegame(*stream, *read);
+    const int64_t size = stream->Size();
+    stream.reset();
+    if (!ShowReadStatus(status, size)) return false;
+    ShowRead(Sender, *read);
+    return true;
+}
+
+bool TMainForm::ShowReadStatus(ReadStatus status, int64_t size) {
+    const std::string name = WorkingName();
     switch (status) {
-        case ReadStatus::Ok: break;
+        case ReadStatus::Ok: return true;
         case ReadStatus::CannotOpen:
             Application->MessageBox(msg::OpenFailed(name), msg::ReadOpenCaption, BoxOk | BoxIconError);
             return false;
@@ -67,30 +74,24 @@ bool TMainForm::LoadSavegame(TObject* Sender) {
             Application->MessageBox(msg::ReadFailed(name), msg::ReadFailedCaption, BoxOk | BoxIconError);
             return false;
     }
+    return false;
+}
 
+void TMainForm::ShowRead(TObject* Sender, Savegame& read) {
     BasicTabSheet->SetTabVisible(false);
     SkillTabSheet->SetTabVisible(false);
     MainGroupBox2a->SetEnabled(false);
     MainGroupBox4->SetEnabled(false);
-    SaveSize = read->Size;
-    LoadedOwned = std::move(read->Owned);
-    LoadedSize = read->Size;
+    Saved = std::move(read);
+    Characters = Saved.Characters;
     MainNPCComboBox->Clear();
-    for (size_t i = 0; i < Characters.size(); ++i) {
-        Characters[i] = std::move(read->Characters[i]);
-        MainNPCComboBox->AddItem(Characters[i].Name);
-    }
-    PartyGold = read->Values.Gold;
-    ShowOldValue(*GoldLabel, UnsignedDecimal(PartyGold), {GoldEdit});
-    GoldEdit->SetText(UnsignedDecimal(PartyGold));
-    PartyFood = read->Values.Food;
-    ShowOldValue(*FoodLabel, UnsignedDecimal(PartyFood), {FoodEdit});
-    FoodEdit->SetText(UnsignedDecimal(PartyFood));
+    for (const CharData& entry : Characters) MainNPCComboBox->AddItem(entry.Name);
+    PartyValues = Saved.Values;
+    ShowParty(*this, PartyValues);
     CurrentCharacter = -1;
     MainNPCComboBox->SetItemIndex(0);
     MainNPCComboBoxChange(Sender);
     // Saving waits for the first load; from here on it stays possible.
     GroupBox1->SetEnabled(true);
     Application->MessageBox(msg::Opened, msg::OpenedCaption, BoxOk | BoxIconInformation);
-    return true;
 }

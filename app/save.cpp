@@ -1,6 +1,6 @@
-// The save command: "SAVE MY CHANGES!". Writes every character and the
-// party's gold and food back in place, the fields' bytes and nothing between
-// them, then reads the file back.
+// The save command: "SAVE MY CHANGES!". The core's save writes the values
+// that differ from the file's, in place; around it the window asks its
+// questions, shows its boxes and reads the file back.
 #include "app/Main.h"
 #include "app/messages.h"
 #include "ui/application.h"
@@ -34,84 +34,70 @@ void TMainForm::MainButton3Click(TObject* Sender) {
     if (Application->MessageBox(msg::Confirm, msg::ConfirmCaption, BoxOkCancel | BoxIconQuestion) != AnswerOk)
         return;
     const std::string name = WorkingName();
+    if (CurrentCharacter != -1) CommitPages(*this, Characters[static_cast<size_t>(CurrentCharacter)]);
+    // Gold and food as typed; text that is no number keeps the value loaded.
+    Party values = PartyValues;
+    CommitParty(*this, values);
 
-    auto save = [&]() -> Outcome {
-        SaveStream = Files->OpenStream(WorkingFile, OpenMode::ReadWrite);
-        if (!SaveStream) {
-            Application->MessageBox(msg::OpenFailed(name), msg::WriteOpenCaption, BoxOk | BoxIconError);
-            return Outcome::Kept;
-        }
-        const int64_t size = SaveStream->Size();
-        if (const SizeCheck check = CheckSize(size); check != SizeCheck::Ok) {
-            Application->MessageBox(check == SizeCheck::TooSmall ? msg::TooSmall(name, size) : msg::TooLarge(name, size),
-                                    msg::WriteOpenCaption, BoxOk | BoxIconError);
-            return Outcome::Kept;
-        }
-        SaveSize = size;
-        if (CurrentCharacter != -1) CommitPages(*this, Characters[static_cast<size_t>(CurrentCharacter)]);
-
-        // A block that no longer starts with the name the load found means the
-        // file is not the one that was loaded: writing into it would corrupt
-        // it, so every name is checked before anything is written.
-        const NameCheckResult names = CheckNames(*SaveStream, size, Characters);
-        for (size_t i = 0; i < names.mismatches.size(); ++i)
-            Application->MessageBox(msg::Corruption, msg::NameMismatchCaption, BoxOk | BoxIconError);
-        if (names.readFailed) {
-            Application->MessageBox(msg::ReadFailed(name), msg::ReadFailedCaption, BoxOk | BoxIconError);
-            return Outcome::Kept;
-        }
-        if (!names.mismatches.empty()) {
-            Application->MessageBox(msg::NothingWritten(name), msg::SaveCancelledCaption, BoxOk | BoxIconError);
-            return Outcome::ReadBack;
-        }
-
-        // The same party, but not the same file: another program (or a newer
-        // savegame copied in place) changed it since the load.
-        const ImageCheck image = CompareOwned(*SaveStream, size, LoadedOwned);
-        if (image == ImageCheck::ReadFailed) {
-            Application->MessageBox(msg::ReadFailed(name), msg::ReadFailedCaption, BoxOk | BoxIconError);
-            return Outcome::Kept;
-        }
-        if ((image == ImageCheck::Changed || size != LoadedSize) &&
-            Application->MessageBox(msg::FileChanged(name), msg::FileChangedCaption, AskOkCancel) != AnswerOk)
-            return Outcome::Kept;
-
-        if (BackupDue) {
-            const BackupResult backup = MakeBackup(*Files, WorkingFile, *SaveStream, Now ? Now() : LocalNow());
-            if (backup.status == BackupStatus::ReadFailed) {
-                Application->MessageBox(msg::ReadFailed(name), msg::ReadFailedCaption, BoxOk | BoxIconError);
-                return Outcome::Kept;
-            }
-            if (backup.status != BackupStatus::Made &&
-                Application->MessageBox(msg::NoBackup(name, msg::BackupReason(backup.status)), msg::NoBackupCaption,
-                                        AskOkCancel) != AnswerOk)
-                return Outcome::Kept;
-            BackupDue = false;
-        }
-
-        const Party values{NumberWithDefault(GoldEdit->Text(), PartyGold), NumberWithDefault(FoodEdit->Text(), PartyFood)};
-        PartyGold = values.Gold;
-        PartyFood = values.Food;
-        bool everyRunWritten = false;
-        const bool ok = WriteOwned(*SaveStream, size, Characters, values, &everyRunWritten);
-        if (everyRunWritten) {
-            // What the next save checks is what this one wrote, even if the
-            // read back below cannot confirm it.
-            LoadedOwned = EncodeOwned(Characters, values);
-            LoadedSize = size;
-            for (CharData& entry : Characters) entry.OriginalName = NameAsStored(entry.Name);
-        }
-        return ok ? Outcome::Written : Outcome::WriteFailed;
+    SaveRequest request;
+    request.path = WorkingFile;
+    request.saved = &Saved;
+    request.roster = &Characters;
+    request.values = values;
+    request.backup = BackupDue;
+    request.now = Now ? Now() : LocalNow();
+    request.fileChanged = [&] {
+        return Application->MessageBox(msg::FileChanged(name), msg::FileChangedCaption, AskOkCancel) == AnswerOk;
     };
+    request.noBackup = [&](const BackupResult& backup) {
+        return Application->MessageBox(msg::NoBackup(name, msg::BackupReason(backup.status)), msg::NoBackupCaption,
+                                       AskOkCancel) == AnswerOk;
+    };
+    const SaveResult result = SaveSavegame(*Files, request);
+    // A backup made, or declined by the answer to "No Backup": either way the
+    // question is not asked again before the next LOAD.
+    if (result.status == SaveStatus::Written || result.status == SaveStatus::WriteFailed) {
+        BackupDue = false;
+        PartyValues = values;
+    }
 
-    const Outcome outcome = save();
-    SaveStream.reset();
+    Outcome outcome = Outcome::Kept;
+    switch (result.status) {
+        case SaveStatus::CannotOpen:
+            Application->MessageBox(msg::OpenFailed(name), msg::WriteOpenCaption, BoxOk | BoxIconError);
+            break;
+        case SaveStatus::TooSmall:
+        case SaveStatus::TooLarge:
+            Application->MessageBox(result.status == SaveStatus::TooSmall ? msg::TooSmall(name, result.size)
+                                                                          : msg::TooLarge(name, result.size),
+                                    msg::WriteOpenCaption, BoxOk | BoxIconError);
+            break;
+        case SaveStatus::ReadFailed:
+            Application->MessageBox(msg::ReadFailed(name), msg::ReadFailedCaption, BoxOk | BoxIconError);
+            break;
+        case SaveStatus::NamesDiffer:
+            for (size_t i = 0; i < result.mismatches.size(); ++i)
+                Application->MessageBox(msg::Corruption, msg::NameMismatchCaption, BoxOk | BoxIconError);
+            Application->MessageBox(msg::NothingWritten(name), msg::SaveCancelledCaption, BoxOk | BoxIconError);
+            outcome = Outcome::ReadBack;
+            break;
+        case SaveStatus::Cancelled: break;
+        case SaveStatus::NothingToWrite: outcome = Outcome::ReadBack; break;
+        case SaveStatus::WriteFailed:
+            Application->MessageBox(msg::WriteFailed(name), msg::WriteFailedCaption, BoxOk | BoxIconError);
+            outcome = Outcome::WriteFailed;
+            break;
+        case SaveStatus::Written: outcome = Outcome::Written; break;
+    }
     if (outcome == Outcome::Kept) return;
-    if (outcome == Outcome::WriteFailed)
-        Application->MessageBox(msg::WriteFailed(name), msg::WriteFailedCaption, BoxOk | BoxIconError);
 
-    const int64_t sizeBefore = SaveSize;
-    LoadSavegame(Sender);
-    if (SaveSize != sizeBefore)
+    // The names the file had before; a read back that finds others shows
+    // another party, whose first save must back it up as after a LOAD.
+    std::array<std::string, CharacterCount> namesBefore;
+    for (size_t i = 0; i < namesBefore.size(); ++i) namesBefore[i] = Characters[i].OriginalName;
+    if (!LoadSavegame(Sender)) return;
+    for (size_t i = 0; i < namesBefore.size(); ++i)
+        if (AnsiUpperCase(Characters[i].OriginalName) != AnsiUpperCase(namesBefore[i])) BackupDue = true;
+    if (Saved.Size != result.size)
         Application->MessageBox(msg::Corruption, msg::SizeMismatchCaption, BoxOk | BoxIconError);
 }

@@ -1,8 +1,8 @@
-// The values the window shows and the file holds, one row each: where the
-// file keeps the value, where the roster keeps it, and every control that
-// shows or edits it, by name and place. The form description builds those
-// controls from these rows and the page binding moves the values through
-// them, so a value is written down here and nowhere else in app/.
+// The values the window shows, one row each: which value of the core's table
+// it is (savegame/core: where the file keeps it, its label and key), and
+// every control that shows or edits it, by name and place. The form
+// description builds those controls from these rows and the page binding
+// moves the values through them.
 #pragma once
 
 #include "savegame/core/chardata.h"
@@ -34,15 +34,11 @@ struct RowControl {
 
 struct ValueRow {
     ValueKind kind = ValueKind::Number;
-    // Where the file holds it: a field of the character block ...
-    uint16_t offset = 0;
-    uint8_t width = 0;
-    // ... or a value of the party, outside the blocks, where its entry in
-    // PartyFields puts it. Those are no character's: choosing a character
-    // neither shows nor commits them; only LOAD fills their controls and only
-    // SAVE reads them.
+    // A value of the party (PartyFields). Those are no character's: choosing
+    // a character neither shows nor commits them; only LOAD fills their
+    // controls and only SAVE reads them.
     uint32_t Party::*party = nullptr;
-    // Where the roster holds it (Number and Figure rows of a character).
+    // A number of a character (NumberFields); a Name row has neither.
     uint32_t CharData::*number = nullptr;
     // The page.
     const char* group = nullptr;
@@ -51,73 +47,73 @@ struct ValueRow {
     RowControl input{};  // the edit, or the radio group
 };
 
-// In the order the block's fields are written, then the party's. The order
-// is also the one in which the page binding shows and commits them.
+// The order in which the page binding shows and commits them: the name, the
+// numbers, then the party's.
 inline constexpr ValueRow ValueRows[] = {
-    {.kind = ValueKind::Name, .offset = 0, .width = NameFieldSize,
+    {.kind = ValueKind::Name,
      .group = "BasicGroupBox1",
      .caption = {.name = "BasicNameLabel", .text = "NAME", .left = 8, .top = 19},
-     .input = {.name = "BasicNameEdit", .left = 56, .top = 15, .width = 209, .height = 21, .maxLength = 31, .tabOrder = 1}},
+     .input = {.name = "BasicNameEdit", .left = 56, .top = 15, .width = 209, .height = 21, .maxLength = MaxNameLength, .tabOrder = 1}},
 
-    {.offset = 684, .width = 2, .number = &CharData::Might,
+    {.number = &CharData::Might,
      .group = "BasicGroupBox3",
      .caption = {.name = "StatLabel1", .text = "MIGHT", .left = 16, .top = 46},
      .old = {.name = "MightLabel", .left = 136, .top = 46},
      .input = {.name = "MightEdit", .left = 208, .top = 40, .width = 49, .height = 24, .maxLength = 5, .tabOrder = 0}},
-    {.offset = 688, .width = 2, .number = &CharData::Intellect,
+    {.number = &CharData::Intellect,
      .group = "BasicGroupBox3",
      .caption = {.name = "StatLabel2", .text = "INTELLECT", .left = 16, .top = 78},
      .old = {.name = "IntellectLabel", .left = 136, .top = 78},
      .input = {.name = "IntellectEdit", .left = 208, .top = 72, .width = 49, .height = 24, .maxLength = 5, .tabOrder = 1}},
-    {.offset = 692, .width = 2, .number = &CharData::Personality,
+    {.number = &CharData::Personality,
      .group = "BasicGroupBox3",
      .caption = {.name = "StatLabel3", .text = "PERSONALITY", .left = 16, .top = 110},
      .old = {.name = "PersonalityLabel", .left = 136, .top = 110},
      .input = {.name = "PersonalityEdit", .left = 208, .top = 104, .width = 49, .height = 24, .maxLength = 5, .tabOrder = 2}},
-    {.offset = 696, .width = 2, .number = &CharData::Endurance,
+    {.number = &CharData::Endurance,
      .group = "BasicGroupBox3",
      .caption = {.name = "StatLabel4", .text = "ENDURANCE", .left = 16, .top = 142},
      .old = {.name = "EnduranceLabel", .left = 136, .top = 142},
      .input = {.name = "EnduranceEdit", .left = 208, .top = 136, .width = 49, .height = 24, .maxLength = 5, .tabOrder = 3}},
     // The block keeps speed before accuracy; the page shows accuracy first.
-    {.offset = 704, .width = 2, .number = &CharData::Accuracy,
+    {.number = &CharData::Accuracy,
      .group = "BasicGroupBox3",
      .caption = {.name = "StatLabel5", .text = "ACCURACY", .left = 16, .top = 174},
      .old = {.name = "AccuracyLabel", .left = 136, .top = 174},
      .input = {.name = "AccuracyEdit", .left = 208, .top = 168, .width = 49, .height = 24, .maxLength = 5, .tabOrder = 4}},
-    {.offset = 700, .width = 2, .number = &CharData::Speed,
+    {.number = &CharData::Speed,
      .group = "BasicGroupBox3",
      .caption = {.name = "StatLabel6", .text = "SPEED", .left = 16, .top = 206},
      .old = {.name = "SpeedLabel", .left = 136, .top = 206},
      .input = {.name = "SpeedEdit", .left = 208, .top = 200, .width = 49, .height = 24, .maxLength = 5, .tabOrder = 5}},
-    {.offset = 708, .width = 2, .number = &CharData::Luck,
+    {.number = &CharData::Luck,
      .group = "BasicGroupBox3",
      .caption = {.name = "StatLabel7", .text = "LUCK", .left = 16, .top = 238},
      .old = {.name = "LuckLabel", .left = 136, .top = 238},
      .input = {.name = "LuckEdit", .left = 208, .top = 232, .width = 49, .height = 24, .maxLength = 5, .tabOrder = 6}},
 
-    {.offset = 7000, .width = 2, .number = &CharData::BirthYear,
+    {.number = &CharData::BirthYear,
      .group = "BasicGroupBox1",
      .caption = {.name = "BasicLabel2", .text = "BIRTH YEAR", .left = 8, .top = 102},
      .old = {.name = "BirthLabel", .left = 96, .top = 102},
      .input = {.name = "BirthEdit", .left = 168, .top = 96, .width = 49, .height = 24, .maxLength = 4, .tabOrder = 2}},
-    {.offset = 718, .width = 2, .number = &CharData::Age,
+    {.number = &CharData::Age,
      .group = "BasicGroupBox1",
      .caption = {.name = "BasicLabel3", .text = "TEMP AGE", .left = 8, .top = 134},
      .old = {.name = "AgeLabel", .left = 96, .top = 134},
      .input = {.name = "AgeEdit", .left = 168, .top = 128, .width = 49, .height = 24, .maxLength = 5, .tabOrder = 0}},
-    {.offset = 6988, .width = 4, .number = &CharData::SkillPoints,
+    {.number = &CharData::SkillPoints,
      .group = "SkillPointGroupBox",
      .caption = {.name = "UnusedSkillPointLabel4", .text = "SKILL POINTS", .left = 8, .top = 46},
      .old = {.name = "SkillPointLabel", .left = 96, .top = 46},
      .input = {.name = "SkillPointEdit", .left = 152, .top = 40, .width = 97, .height = 24, .maxLength = 10, .tabOrder = 0}},
 
-    {.kind = ValueKind::Figure, .offset = 683, .width = 1, .number = &CharData::Portrait,
+    {.kind = ValueKind::Figure, .number = &CharData::Portrait,
      .group = "BasicGroupBox4",
      .caption = {.name = "BasicPortraitLabel", .text = "Old Value:", .left = 64, .top = 8},
      .old = {.name = "PortraitLabel", .left = 128, .top = 8},
      .input = {.name = "PortraitRadioGroup", .left = 5, .top = 20, .width = 335, .height = 160, .tabOrder = 0}},
-    {.kind = ValueKind::Figure, .offset = 6972, .width = 1, .number = &CharData::Voice,
+    {.kind = ValueKind::Figure, .number = &CharData::Voice,
      .group = "BasicGroupBox2",
      .caption = {.name = "MainVoiceLabel", .text = "Old Value:", .left = 64, .top = 8},
      .old = {.name = "VoiceLabel", .left = 128, .top = 8},
@@ -138,9 +134,6 @@ inline constexpr ValueRow ValueRows[] = {
 inline constexpr size_t ValueRowCount = std::size(ValueRows);
 
 // ---- What the compiler holds the rows to --------------------------------
-// Whether each row's offset is the one the core writes is a test's to check
-// (the core's field table is not visible here); everything else is checked
-// at compile time.
 
 namespace value_rows_check {
 
@@ -149,9 +142,12 @@ constexpr bool EveryRowIsComplete() {
         if (!r.group || !r.caption.name || !r.input.name) return false;
         if ((r.old.name != nullptr) == (r.kind == ValueKind::Name)) return false;
         if (r.kind != ValueKind::Figure && r.input.maxLength <= 0) return false;
-        const bool inBlock = r.width > 0 && r.offset + r.width <= CharacterBlockSize;
-        if (r.party ? (r.width != 0 || r.number || r.kind != ValueKind::Number) : !inBlock) return false;
-        if (!r.party && (r.number == nullptr) != (r.kind == ValueKind::Name)) return false;
+        if (r.party ? (r.number || r.kind != ValueKind::Number) : (r.number == nullptr) != (r.kind == ValueKind::Name))
+            return false;
+        // A number the core does not read and write cannot have a row.
+        if (r.number && !NumberFieldOf(r.number)) return false;
+        // The 28 figures fit a one-byte field.
+        if (r.kind == ValueKind::Figure && NumberFieldOf(r.number)->width != 1) return false;
     }
     return true;
 }
@@ -163,7 +159,7 @@ constexpr bool NoTwoRowsShareAValue() {
             const ValueRow& y = ValueRows[b];
             if (x.number && x.number == y.number) return false;
             if (x.party && x.party == y.party) return false;
-            if (!x.party && !y.party && x.offset < y.offset + y.width && y.offset < x.offset + x.width) return false;
+            if (x.kind == ValueKind::Name && y.kind == ValueKind::Name) return false;
         }
     return true;
 }

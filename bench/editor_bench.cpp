@@ -107,24 +107,41 @@ void BM_LoadCommand(benchmark::State& state) {
 
 // ---- Save ---------------------------------------------------------------------
 
-// The floor of a save: each owned run of the 36 blocks, then gold and food,
-// with one positioned write each (650), one flush, and the floor of a load.
+// The floor of a save: what the guard and the name checks read (the 36
+// blocks in one read, gold, food), the positioned writes of the values that
+// changed (one for a single value; one per run of touching fields when every
+// value changed), one flush, and the read back a load makes.
 class SaveFloor {
 public:
-    explicit SaveFloor(const WorkingFile& file) : file_(file) {
+    SaveFloor(const WorkingFile& file, bool everyValue) : file_(file) {
         const int64_t size = file.Size();
-        for (int i = 0; i < CharacterCount; ++i)
-            for (const ByteRun& run : OwnedRuns) writes_.push_back({BlockPosition(size, i) + run.offset, run.length});
-        for (const PartyField& field : PartyFields) writes_.push_back({field.Position(size), field.width});
+        if (everyValue) {
+            for (int i = 0; i < CharacterCount; ++i)
+                for (const ByteRun& run : OwnedRuns) writes_.push_back({BlockPosition(size, i) + run.offset, run.length});
+            for (const PartyField& field : PartyFields) writes_.push_back({field.Position(size), field.width});
+        } else {
+            writes_.push_back({GoldPosition(size), 4});
+        }
+        blocks_.resize(size_t{CharacterCount} * CharacterBlockSize);
     }
     void Run() {
         const int64_t size = file_.Size();
-        const uint8_t* bytes = file_.Bytes().data();
+        uint32_t party[2] = {};
         const int fd = ::open(file_.Path().c_str(), O_RDWR);
-        for (const Write& w : writes_) benchmark::DoNotOptimize(::pwrite(fd, bytes + w.position, w.length, w.position));
+        benchmark::DoNotOptimize(::pread(fd, blocks_.data(), blocks_.size(), BlockPosition(size, 0)));
+        benchmark::DoNotOptimize(::pread(fd, &party[0], 4, GoldPosition(size)));
+        benchmark::DoNotOptimize(::pread(fd, &party[1], 4, FoodPosition(size)));
+        // The bytes just read, written back: the floor leaves the file as the
+        // editor's save left it, so the editor's next save finds it unchanged.
+        for (const Write& w : writes_) {
+            const int64_t inBlocks = w.position - BlockPosition(size, 0);
+            const void* from = w.position == GoldPosition(size)   ? static_cast<const void*>(&party[0])
+                               : w.position == FoodPosition(size) ? static_cast<const void*>(&party[1])
+                                                                  : blocks_.data() + inBlocks;
+            benchmark::DoNotOptimize(::pwrite(fd, from, w.length, w.position));
+        }
         ::fsync(fd);
         ::close(fd);
-        uint32_t party[2] = {};
         const int rd = ::open(file_.Path().c_str(), O_RDONLY);
         for (int i = 0; i < CharacterCount; ++i)
             benchmark::DoNotOptimize(::pread(rd, block_.data(), block_.size(), BlockPosition(size, i)));
@@ -140,6 +157,7 @@ private:
     };
     const WorkingFile& file_;
     std::vector<Write> writes_;
+    std::vector<uint8_t> blocks_;
     std::array<uint8_t, CharacterBlockSize> block_{};
 };
 
@@ -150,45 +168,79 @@ double SecondsOf(F&& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Every value of the roster and the party changed, within each value's range.
+Roster EveryValueChanged(const Roster& roster, int round) {
+    Roster changed = roster;
+    for (CharData& c : changed) {
+        c.Name = (round % 2 ? "Odd " : "Even ") + c.Name.substr(0, 20);
+        for (const NumberField& f : NumberFields) c.*f.value = (c.*f.value + 1) % (f.width == 1 ? 28 : 60000);
+        for (size_t k = 0; k < SkillCount; ++k) {
+            c.SkillLevel[k] = (c.SkillLevel[k] + 1) % 64;
+            SetRank(c, k, static_cast<SkillRank>((static_cast<int>(RankOf(c, k)) + 1) % 4));
+        }
+        for (int r = 0; r < SpellRowCount; ++r)
+            for (int k = 0; k < SpellRowLength(r); ++k) SpellFlag(c, r, k) ^= true;
+    }
+    return changed;
+}
+
 // The save command beside its floor, taken in turn within each iteration: a
 // flush to the disk costs anything from a third of a millisecond to several
 // on this shared machine from one moment to the next, and only saves taken
 // side by side meet the same disk. The time reported is the editor's; the
 // floor's is the counter "floor_us".
-//   backup 0: a save that makes no backup, the second and later after a
-//             press of LOAD (the first, which makes it, is not timed);
-//   backup 1: the first save after a press of LOAD, which copies the whole
-//             file to backups/ and reads the copy back. For the record.
+//   kind 0: one value changed (the gold), no backup (the second and later
+//           saves after a press of LOAD);
+//   kind 1: every value of the 36 characters and the party changed, no backup;
+//   kind 2: one value changed, in the first save after a press of LOAD, which
+//           copies the whole file to backups/ and reads the copy back. For
+//           the record.
 void BM_Save(benchmark::State& state) {
     const WorkingFile& file = FileOf(state.range(0));
-    const bool withBackup = state.range(1) != 0;
+    const int kind = static_cast<int>(state.range(1));
     file.Reset();
     HeadlessEditor editor(file.Path());
-    SaveFloor floor(file);
+    SaveFloor floor(file, kind == 1);
     const fs::path backups = fs::path(file.Path()).parent_path() / "backups";
+    TMainForm& form = *editor.form;
+    int round = 0;
     auto save = [&] {
         editor.backend.boxes.clear();
         editor.backend.answers = {AnswerOk};
-        editor.form->MainButton3Click(editor.form->MainButton3);
+        form.MainButton3Click(form.MainButton3);
     };
-    editor.form->MainButton1Click(nullptr);
-    if (!withBackup) save();
+    // Changes what the next save writes, outside the time taken.
+    auto edit = [&] {
+        ++round;
+        form.GoldEdit->SetText(std::to_string(1000 + round % 2));
+        if (kind == 1) {
+            form.CurrentCharacter = -1;  // nothing on the pages to commit over the roster
+            form.Characters = EveryValueChanged(form.Saved.Characters, round);
+            form.FoodEdit->SetText(std::to_string(2000 + round % 2));
+        }
+    };
+    form.MainButton1Click(nullptr);
+    if (kind != 2) {
+        edit();
+        save();  // the save that makes the backup, not timed
+    }
     double floorSeconds = 0;
     bool editorFirst = false;
     for (auto _ : state) {
-        if (withBackup) {
+        if (kind == 2) {
             // A copy a second would otherwise pile up, and each new name be
             // looked for among them.
             fs::remove_all(backups);
-            editor.form->MainButton1Click(nullptr);
+            form.MainButton1Click(nullptr);
         }
+        edit();
         editorFirst = !editorFirst;
         double editorSeconds = 0;
         if (editorFirst) editorSeconds = SecondsOf(save);
         floorSeconds += SecondsOf([&] { floor.Run(); });
         if (!editorFirst) editorSeconds = SecondsOf(save);
         state.SetIterationTime(editorSeconds);
-        if (editor.form->BackupDue || editor.backend.boxes.back().caption != "Success") {
+        if (form.BackupDue || editor.backend.boxes.back().caption != "Success" || editor.backend.boxes.size() != 2) {
             state.SkipWithError("the save did not complete");
             break;
         }
@@ -232,10 +284,8 @@ void BM_ChangeCharacterQt(benchmark::State& state) {
             Application = nullptr;
             return;
         }
-        for (int c = 0; c < CharacterCount; ++c) {
-            Characters[static_cast<size_t>(c)] = save.Characters[static_cast<size_t>(c)];
-            form.MainNPCComboBox->AddItem(Characters[static_cast<size_t>(c)].Name);
-        }
+        form.Characters = save.Characters;
+        for (const CharData& c : form.Characters) form.MainNPCComboBox->AddItem(c.Name);
         form.MainNPCComboBox->SetItemIndex(0);
         form.MainNPCComboBoxChange(nullptr);
         int i = 0;
@@ -254,7 +304,7 @@ void BM_ChangeCharacterQt(benchmark::State& state) {
 BENCHMARK(BM_Load)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadFloor)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadCommand)->Arg(597768)->Arg(8000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Save)->ArgsProduct({{597768, 8000000}, {0, 1}})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Save)->ArgsProduct({{597768, 8000000}, {0, 1, 2}})->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangeCharacterHeadless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangeCharacterQt)->Unit(benchmark::kMicrosecond);
 

@@ -1,10 +1,10 @@
-// save-once: works on editme.dod in the current folder as a user would:
-// LOAD, then SAVE and OK (the save that makes the backup), then SAVE and OK
-// again (a save without a backup); for tracing system calls. Before the
-// second save it writes a marker line to standard error, so that a trace can
-// be cut there.
-// save-once --runs: prints the owned runs of editme.dod's size, one
-// "POSITION LENGTH" a line, in the order a save writes them.
+// save-once: works on editme.dod in the current folder as a user would, for
+// tracing system calls: LOAD; a change of the gold and SAVE, OK (the save
+// that makes the backup); then a marker line on standard error, a change of
+// the gold and of the first character's Might, SAVE, OK; then a second
+// marker, and SAVE, OK with nothing changed. The markers let a trace be cut.
+// save-once --values: prints where the two values of the second save lie in
+// editme.dod, one "POSITION LENGTH" a line.
 #include "app/Main.h"
 #include "savegame/core/savegame.h"
 #include "ui/headless/headless.h"
@@ -14,40 +14,54 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace {
 
-constexpr char Marker[] = "save-once: the save without a backup\n";
+constexpr char TwoValues[] = "save-once: a save of two changed values\n";
+constexpr char Nothing[] = "save-once: a save of nothing\n";
 
-int PrintRuns() {
+int PrintValues() {
     std::error_code error;
     const auto size = static_cast<int64_t>(std::filesystem::file_size(SaveFileName, error));
     if (error) return 1;
-    for (int i = 0; i < CharacterCount; ++i)
-        for (const ByteRun& run : OwnedRuns) std::printf("%lld %u\n", static_cast<long long>(BlockPosition(size, i) + run.offset), run.length);
-    for (const PartyField& field : PartyFields)
-        std::printf("%lld %u\n", static_cast<long long>(field.Position(size)), unsigned{field.width});
+    const NumberField& might = *NumberFieldOf(&CharData::Might);
+    std::printf("%lld 4\n", static_cast<long long>(GoldPosition(size)));
+    std::printf("%lld %u\n", static_cast<long long>(BlockPosition(size, 0) + might.offset), unsigned{might.width});
     return 0;
+}
+
+bool Marker(const char* text) {
+    // One write(2) call, easy to find in a trace.
+    return ::write(2, text, std::strlen(text)) >= 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--runs") == 0) return PrintRuns();
+    if (argc == 2 && std::strcmp(argv[1], "--values") == 0) return PrintValues();
     HeadlessBackend backend;
     TApplication app(backend);
     Application = &app;
     app.CreateForm(MainForm);
-    MainForm->MainButton1Click(nullptr);
-    backend.answers = {AnswerOk};
-    MainForm->MainButton3Click(nullptr);
-    const bool backedUp = !MainForm->BackupDue;
-    // One write(2) call, easy to find in a trace.
-    if (::write(2, Marker, sizeof Marker - 1) < 0) return 1;
-    backend.answers = {AnswerOk};
-    MainForm->MainButton3Click(nullptr);
+    TMainForm& form = *MainForm;
+    form.MainButton1Click(nullptr);
+    auto save = [&] {
+        backend.answers = {AnswerOk};
+        form.MainButton3Click(nullptr);
+    };
+    const uint32_t gold = form.PartyValues.Gold;
+    form.GoldEdit->SetText(std::to_string(gold ^ 1));
+    save();
+    const bool backedUp = !form.BackupDue;
+    if (!Marker(TwoValues)) return 1;
+    form.GoldEdit->SetText(std::to_string(gold));
+    form.MightEdit->SetText(std::to_string((form.Characters[0].Might + 1) & 0xFFFF));
+    save();
+    if (!Marker(Nothing)) return 1;
+    save();
     for (const ShownBox& box : backend.boxes) std::printf("%s: %s\n", box.caption.c_str(), box.text.c_str());
     Application = nullptr;
     // LOAD's box, then each save's confirmation and its read back's box.
-    return backedUp && backend.boxes.size() == 5 && backend.boxes.back().caption == "Success" ? 0 : 1;
+    return backedUp && backend.boxes.size() == 7 && backend.boxes.back().caption == "Success" ? 0 : 1;
 }

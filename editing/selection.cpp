@@ -4,21 +4,14 @@
 
 namespace {
 
-// The spell rows as the page shows them: Vampire before Dark Elf.
-bool* SpellRow(CharData& entry, size_t row) {
-    if (row < SchoolCount) return entry.SchoolSpells[row].data();
-    if (row == 9) return entry.VampireSpells.data();
-    if (row == 10) return entry.DarkElfSpells.data();
-    return entry.DragonSpells.data();
-}
+static_assert(std::tuple_size_v<decltype(TMainForm::SpellCheckBoxes)> == SpellRowCount);
 
 template <class Visit>
 void ForEachSpellBox(TMainForm& form, CharData& entry, Visit visit) {
-    for (size_t r = 0; r < form.SpellCheckBoxes.size(); ++r) {
-        bool* flags = SpellRow(entry, r);
+    for (size_t r = 0; r < form.SpellCheckBoxes.size(); ++r)
         for (size_t k = 0; k < form.SpellCheckBoxes[r].size(); ++k)
-            if (TCheckBox* box = form.SpellCheckBoxes[r][k]) visit(*box, flags[k]);
-    }
+            if (TCheckBox* box = form.SpellCheckBoxes[r][k])
+                visit(*box, SpellFlag(entry, static_cast<int>(r), static_cast<int>(k)));
 }
 
 // Portraits and voices beyond the 28 items are kept as stored: the group
@@ -36,9 +29,15 @@ void CommitFigure(const TRadioGroup& group, uint32_t& value) {
 // A character's rows, each with its controls; the party's rows are LOAD's
 // and SAVE's alone.
 template <class Visit>
-void ForEachCharacterRow(TMainForm& form, Visit visit) {
+void ForEachCharacterRow(const TMainForm& form, Visit visit) {
     for (size_t i = 0; i < ValueRowCount; ++i)
         if (!ValueRows[i].party) visit(ValueRows[i], form.ValueControls[i]);
+}
+
+template <class Visit>
+void ForEachPartyRow(const TMainForm& form, Visit visit) {
+    for (size_t i = 0; i < ValueRowCount; ++i)
+        if (ValueRows[i].party) visit(ValueRows[i], form.ValueControls[i]);
 }
 
 }  // namespace
@@ -59,6 +58,19 @@ void CommitPages(TMainForm& form, CharData& entry) {
         }
     });
     ForEachSpellBox(form, entry, [](TCheckBox& box, bool& flag) { flag = box.Checked(); });
+}
+
+void ShowParty(TMainForm& form, const Party& values) {
+    ForEachPartyRow(form, [&](const ValueRow& row, const TMainForm::RowControls& c) {
+        ShowOldValue(*c.old, UnsignedDecimal(values.*row.party), {c.edit});
+        c.edit->SetText(UnsignedDecimal(values.*row.party));
+    });
+}
+
+void CommitParty(const TMainForm& form, Party& values) {
+    ForEachPartyRow(form, [&](const ValueRow& row, const TMainForm::RowControls& c) {
+        values.*row.party = NumberWithDefault(c.edit->Text(), values.*row.party);
+    });
 }
 
 void ShowCharData(TMainForm& form, const CharData& entry) {

@@ -19,16 +19,14 @@ bool Chosen(const TMainForm& form, size_t& character, size_t& skill) {
 void TMainForm::SkillComboBoxChange(TObject*) {
     size_t c, s;
     if (!Chosen(*this, c, s)) return;
-    const char* rank = OldSkillGrandmaster[s] ? " Grandmaster"
-                       : OldSkillMaster[s]    ? " Master"
-                       : OldSkillExpert[s]    ? " Expert"
-                                              : "";
+    // A Normal skill's old value is its level alone.
+    const SkillState was{OldSkillLevel[s], false, OldSkillExpert[s], OldSkillMaster[s], OldSkillGrandmaster[s]};
     std::string old = UnsignedDecimal(OldSkillLevel[s]);
-    old += rank;
+    if (was.Rank() != SkillRank::Normal) old = old + " " + RankName(was.Rank());
     ShowOldValue(*SkillLabel, old, {SkillEdit, SkillRadioGroup});
     const CharData& entry = Characters[c];
     SkillEdit->SetText(UnsignedDecimal(entry.SkillLevel[s]));
-    SkillRadioGroup->SetItemIndex(entry.SkillGrandmaster[s] ? 3 : entry.SkillMaster[s] ? 2 : entry.SkillExpert[s] ? 1 : 0);
+    SkillRadioGroup->SetItemIndex(static_cast<int>(RankOf(entry, s)));
 }
 
 void TMainForm::StoreSkill() {
@@ -37,10 +35,7 @@ void TMainForm::StoreSkill() {
     CharData& entry = Characters[c];
     entry.SkillLevel[s] = NumberWithDefault(SkillEdit->Text(), entry.SkillLevel[s]);
     const int k = SkillRadioGroup->ItemIndex();
-    entry.SkillGrandmaster[s] = k == 3;
-    entry.SkillMaster[s] = k == 2;
-    entry.SkillExpert[s] = k == 1;
-    entry.SkillNormal[s] = k == 0;
+    SetRank(entry, s, k >= 1 && k <= 3 ? static_cast<SkillRank>(k) : SkillRank::Normal);
 }
 
 void TMainForm::SkillEditExit(TObject*) { StoreSkill(); }

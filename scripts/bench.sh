@@ -40,12 +40,12 @@ echo "start-up on the offscreen platform..." >&2
 QT_QPA_PLATFORM=offscreen build-bench/bench/startup 51 build-bench/bench/editor_startup editor bare reference \
   >"$out/startup-offscreen.txt"
 
-echo "system calls of one save (strace)..." >&2
+echo "system calls of a save of two values and of a save of nothing (strace)..." >&2
 mkdir -p "$out/save"
 (cd "$out/save" && "$root/build-bench/make-savegame" --seed 1 editme.dod >/dev/null &&
   strace -f -y -s 40 -o "$out/strace.txt" "$root/build-bench/bench/save-once" >/dev/null 2>&1 &&
-  "$root/build-bench/bench/save-once" --runs >"$out/runs.txt")
-python3 bench/check_save_trace.py "$out/strace.txt" "$out/runs.txt" >"$out/save-check.txt" || true
+  "$root/build-bench/bench/save-once" --values >"$out/values.txt")
+python3 bench/check_save_trace.py "$out/strace.txt" "$out/values.txt" >"$out/save-check.txt" || true
 
 # The Windows editor's start-up under 32-bit Wine, where this machine can run
 # it: the prefix is made once and its server kept running, so each run counts

@@ -60,10 +60,12 @@ def row(what, value, floor, unit, target=None):
 for size, label in ((597768, "597,768 B"), (8000000, "8 MB")):
     row(f"load, core ({label})", times[f"BM_Load/{size}"], times[f"BM_LoadFloor/{size}"], "us", 1.5)
     row(f"load command, headless window ({label})", times[f"BM_LoadCommand/{size}"], times[f"BM_LoadFloor/{size}"], "us")
-    save = f"BM_Save/{size}/0/manual_time"
-    row(f"save command without a backup, headless window ({label})", times[save], counters[save], "us", 2)
-    backup = f"BM_Save/{size}/1/manual_time"
-    row(f"save command with its backup (first after LOAD) ({label})", times[backup], counters[backup], "us")
+    one = f"BM_Save/{size}/0/manual_time"
+    row(f"save of one changed value without a backup, headless window ({label})", times[one], counters[one], "us", 1.5)
+    every = f"BM_Save/{size}/1/manual_time"
+    row(f"save of every value changed, headless window ({label})", times[every], counters[every], "us")
+    backup = f"BM_Save/{size}/2/manual_time"
+    row(f"save of one value with its backup (first after LOAD) ({label})", times[backup], counters[backup], "us")
 row("change of character, headless", times["BM_ChangeCharacterHeadless"], 0, "us")
 row("change of character, Qt offscreen", times["BM_ChangeCharacterQt"], 0, "us")
 
@@ -111,10 +113,12 @@ else:
 
 check = pairs("save-check.txt")
 if check:
-    print(f"one save without a backup, traced by strace (bench/check_save_trace.py): on the savegame's descriptor "
-          f"{check['file_pwrite64']} pwrite64 for {check['runs']} owned runs ({check['owned_bytes']} bytes), "
-          f"{check['file_fsync']} fsync, {check['file_other_writes']} other writes, {check['file_pread64']} pread64; only writes inside owned runs, each run "
-          f"once, one fsync: {'met' if check['verdict'] == 'ok' else 'NOT met'}")
+    print(f"a save of {check['changed_values']} changed values without a backup, traced by strace "
+          f"(bench/check_save_trace.py): on the savegame's descriptor {check['file_pwrite64']} pwrite64, "
+          f"{check['file_fsync']} fsync, {check['file_other_writes']} other writes, {check['file_pread64']} pread64; "
+          f"a save of nothing: {check['nothing_writes']} writes, {check['nothing_fsync']} fsync; at most one write "
+          f"per changed value, each inside its bytes, one fsync, none for nothing: "
+          f"{'met' if check['verdict'] == 'ok' else 'NOT met'}")
     print(f"  every call from the save to the program's exit: {check['save_calls']} "
           f"({check['save_calls_by_name'].replace(',', ', ')})")
 if exe and os.path.exists(exe):

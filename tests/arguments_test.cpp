@@ -60,6 +60,7 @@ TEST_F(NamedSavegame, TitleMessagesAndBackupNameTheFile) {
     EXPECT_EQ(form->Caption(), std::string(MainFormCaption) + " - Party.Dod");
     const auto original = file->bytes;
     Load();
+    user->TypeInto(*form->GoldEdit, "1");
     backend.answers = {AnswerOk};
     user->Click(*form->MainButton3);
     EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));

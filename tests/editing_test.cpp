@@ -21,7 +21,7 @@ protected:
     }
     // Puts a known skill state into character `c`, then shows it.
     void SetSkill(int c, int s, uint32_t level, int rank) {
-        CharData& e = Characters[size_t(c)];
+        CharData& e = form->Characters[size_t(c)];
         e.SkillLevel[size_t(s)] = level;
         e.SkillNormal[size_t(s)] = rank == 0;
         e.SkillExpert[size_t(s)] = rank == 1;
@@ -40,8 +40,8 @@ TEST_F(EditingTest, EditsSurviveChoosingAnotherCharacterAndComingBack) {
     ShowSkills();
     user->TypeInto(*form->SkillPointEdit, "0x10");
     ChooseCharacter(1);
-    EXPECT_EQ(Characters[0].Name, "Renamed");
-    EXPECT_EQ(form->MainNPCComboBox->Items()[0], Characters[0].OriginalName) << "the list changes only on a load";
+    EXPECT_EQ(form->Characters[0].Name, "Renamed");
+    EXPECT_EQ(form->MainNPCComboBox->Items()[0], form->Characters[0].OriginalName) << "the list changes only on a load";
     ChooseCharacter(0);
     EXPECT_EQ(form->BasicNameEdit->Text(), "Renamed");
     EXPECT_EQ(form->MightEdit->Text(), "123");
@@ -76,23 +76,23 @@ TEST_F(EditingTest, EveryNumberEditCommitsToItsOwnMember) {
         TEdit& edit = *(form->*n.edit);
         SCOPED_TRACE(edit.Name);
         ChooseCharacter(1);
-        Characters[0].*n.number = 4321;
+        form->Characters[0].*n.number = 4321;
         ChooseCharacter(0);
         EXPECT_EQ((form->*n.old)->Caption(), "4321");
         EXPECT_EQ(edit.Text(), "4321");
-        const CharData before = Characters[0];
+        const CharData before = form->Characters[0];
         user->ShowPage(*form->PageControl1, *edit.Sheet());
         user->TypeInto(edit, "99");
         ChooseCharacter(1);
         CharData expected = before;
         expected.*n.number = 99;
-        EXPECT_EQ(Characters[0], expected);
+        EXPECT_EQ(form->Characters[0], expected);
     }
 }
 
 TEST_F(EditingTest, GoldAndFoodAreNoCharactersValues) {
-    const uint32_t gold = form->PartyGold;
-    const uint32_t food = form->PartyFood;
+    const uint32_t gold = form->PartyValues.Gold;
+    const uint32_t food = form->PartyValues.Food;
     const std::string goldShown = form->GoldLabel->Caption();
     ShowMain();
     user->TypeInto(*form->GoldEdit, "77");
@@ -102,45 +102,21 @@ TEST_F(EditingTest, GoldAndFoodAreNoCharactersValues) {
     EXPECT_EQ(form->GoldEdit->Text(), "77");
     EXPECT_EQ(form->FoodEdit->Text(), "88");
     EXPECT_EQ(form->GoldLabel->Caption(), goldShown);
-    EXPECT_EQ(form->PartyGold, gold) << "only a save reads the edits";
-    EXPECT_EQ(form->PartyFood, food);
-}
-
-TEST(ValueRows, EachCharacterRowIsAFieldTheCoreWritesAndEachNumberFieldHasItsRow) {
-    for (const ValueRow& row : ValueRows) {
-        if (row.party) continue;
-        SCOPED_TRACE(row.input.name);
-        int fields = 0;
-        for (const BlockField& f : WrittenFields) {
-            if (f.offset != row.offset) continue;
-            ++fields;
-            EXPECT_EQ(f.width, row.width);
-            if (row.kind == ValueKind::Name)
-                EXPECT_EQ(f.codec, FieldCodec::Name);
-            else
-                EXPECT_TRUE(f.number == row.number) << "the core writes another member at offset " << row.offset;
-        }
-        EXPECT_EQ(fields, 1) << "no field the core writes starts at offset " << row.offset;
-    }
-    for (const BlockField& f : WrittenFields) {
-        if (f.codec == FieldCodec::SkillWord || f.codec == FieldCodec::SpellByte) continue;
-        int rows = 0;
-        for (const ValueRow& row : ValueRows) rows += !row.party && row.offset == f.offset;
-        EXPECT_EQ(rows, 1) << "the field at offset " << f.offset << " has no value row";
-    }
+    EXPECT_EQ(form->PartyValues.Gold, gold) << "only a save reads the edits";
+    EXPECT_EQ(form->PartyValues.Food, food);
 }
 
 TEST_F(EditingTest, TextThatIsNoNumberLeavesTheFieldAlone) {
-    const uint32_t might = Characters[0].Might;
-    const uint32_t points = Characters[0].SkillPoints;
+    const uint32_t might = form->Characters[0].Might;
+    const uint32_t points = form->Characters[0].SkillPoints;
     ShowBasic();
     user->TypeInto(*form->MightEdit, "12 ");
     user->TypeInto(*form->LuckEdit, "");
     ShowSkills();
     user->TypeInto(*form->SkillPointEdit, "2147483648");
     ChooseCharacter(1);
-    EXPECT_EQ(Characters[0].Might, might);
-    EXPECT_EQ(Characters[0].SkillPoints, points);
+    EXPECT_EQ(form->Characters[0].Might, might);
+    EXPECT_EQ(form->Characters[0].SkillPoints, points);
     ChooseCharacter(0);
     EXPECT_EQ(form->MightEdit->Text(), std::to_string(might));
 }
@@ -153,7 +129,7 @@ TEST_F(EditingTest, MinusOneIsStoredAsItsBitPatternAndShownWhole) {
     EXPECT_EQ(form->MightLabel->Caption(), "4294967295");
     EXPECT_EQ(form->MightEdit->Text(), "4294967295") << "longer than the edit's limit, shown whole";
     ChooseCharacter(1);
-    EXPECT_EQ(Characters[0].Might, 0xFFFFFFFFu) << "committing the shown text again changes nothing";
+    EXPECT_EQ(form->Characters[0].Might, 0xFFFFFFFFu) << "committing the shown text again changes nothing";
 }
 
 TEST_F(EditingTest, EverySpellBoxIsBoundToItsOwnFlag) {
@@ -173,39 +149,39 @@ TEST_F(EditingTest, EverySpellBoxIsBoundToItsOwnFlag) {
             SCOPED_TRACE(box->Name);
             EXPECT_EQ(box->Name, std::string(SpellRows[row].boxPrefix) + std::to_string(k + 1));
             ChooseCharacter(1);
-            CharData cleared = Characters[0];
+            CharData cleared = form->Characters[0];
             cleared.SchoolSpells = {};
             cleared.VampireSpells = cleared.DarkElfSpells = cleared.DragonSpells = {};
-            Characters[0] = cleared;
+            form->Characters[0] = cleared;
             ChooseCharacter(0);
             ShowSkills();
             user->Tick(*box);
             ChooseCharacter(1);
             CharData expected = cleared;
             flagOf(expected, row, k) = true;
-            EXPECT_EQ(Characters[0], expected);
+            EXPECT_EQ(form->Characters[0], expected);
         }
     }
     EXPECT_EQ(boxes, 111);
 }
 
 TEST_F(EditingTest, PortraitAndVoiceBeyondTheListAreKeptUnlessChanged) {
-    Characters[2].Portrait = 45;
-    Characters[2].Voice = 200;
+    form->Characters[2].Portrait = 45;
+    form->Characters[2].Voice = 200;
     ChooseCharacter(2);
     EXPECT_EQ(form->PortraitLabel->Caption(), "45");
     EXPECT_EQ(form->VoiceLabel->Caption(), "200");
     EXPECT_EQ(form->PortraitRadioGroup->ItemIndex(), -1);
     EXPECT_EQ(form->VoiceRadioGroup->ItemIndex(), -1);
     ChooseCharacter(3);
-    EXPECT_EQ(Characters[2].Portrait, 45u);
-    EXPECT_EQ(Characters[2].Voice, 200u);
+    EXPECT_EQ(form->Characters[2].Portrait, 45u);
+    EXPECT_EQ(form->Characters[2].Voice, 200u);
     ChooseCharacter(2);
     ShowBasic();
     user->Choose(*form->VoiceRadioGroup, 27);
     ChooseCharacter(3);
-    EXPECT_EQ(Characters[2].Voice, 27u);
-    EXPECT_EQ(Characters[2].Portrait, 45u);
+    EXPECT_EQ(form->Characters[2].Voice, 27u);
+    EXPECT_EQ(form->Characters[2].Portrait, 45u);
 }
 
 TEST_F(EditingTest, SkillEditorShowsOldValueAndStoresOnLeaving) {
@@ -256,31 +232,31 @@ TEST_F(EditingTest, SkillChangesAreStoredWhenFocusGoesToAnotherPage) {
     ShowSkills();
     user->TypeInto(*form->SkillEdit, "10");
     ShowBasic();
-    EXPECT_EQ(Characters[0].SkillLevel[0], 10u);
-    EXPECT_TRUE(Characters[0].SkillNormal[0]);
+    EXPECT_EQ(form->Characters[0].SkillLevel[0], 10u);
+    EXPECT_TRUE(form->Characters[0].SkillNormal[0]);
 
     ShowSkills();
     user->Choose(*form->SkillRadioGroup, 3);
     user->TypeInto(*form->SkillEdit, "");  // rejected text: level kept, rank stored
     user->Focus(*form->SkillPointEdit);
-    EXPECT_EQ(Characters[0].SkillLevel[0], 10u);
-    EXPECT_TRUE(Characters[0].SkillGrandmaster[0]);
-    EXPECT_FALSE(Characters[0].SkillNormal[0]);
+    EXPECT_EQ(form->Characters[0].SkillLevel[0], 10u);
+    EXPECT_TRUE(form->Characters[0].SkillGrandmaster[0]);
+    EXPECT_FALSE(form->Characters[0].SkillNormal[0]);
     EXPECT_EQ(form->SkillEdit->Text(), "") << "the page is not refreshed";
 
     user->TypeInto(*form->SkillEdit, "-1");
     user->Focus(*form->SkillPointEdit);
-    EXPECT_EQ(Characters[0].SkillLevel[0], 0xFFFFFFFFu);
+    EXPECT_EQ(form->Characters[0].SkillLevel[0], 0xFFFFFFFFu);
     user->Choose(*form->SkillComboBox, 1);
     user->Choose(*form->SkillComboBox, 0);
     EXPECT_EQ(form->SkillEdit->Text(), "4294967295");
     user->Focus(*form->SkillEdit);
     user->Focus(*form->SkillPointEdit);
-    EXPECT_EQ(Characters[0].SkillLevel[0], 0xFFFFFFFFu);
+    EXPECT_EQ(form->Characters[0].SkillLevel[0], 0xFFFFFFFFu);
 
     user->TypeInto(*form->SkillEdit, "$F");
     user->Focus(*form->SkillPointEdit);
-    EXPECT_EQ(Characters[0].SkillLevel[0], 15u);
+    EXPECT_EQ(form->Characters[0].SkillLevel[0], 15u);
 }
 
 TEST_F(EditingTest, TypingStopsAtEachEditsLimit) {

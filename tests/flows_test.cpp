@@ -5,14 +5,12 @@ namespace {
 class Flows : public ::testing::Test {
 protected:
     void SetUp() override {
-        Characters = {};
         file->bytes = MakeSavegame({41, 0, true});
         original = file->bytes;
         h = MakeFlowHarness(file);
     }
     void TearDown() override {
         h.reset();
-        Characters = {};
     }
     TMainForm& form() { return h->Form(); }
     UserDriver& user() { return h->User(); }
@@ -32,8 +30,7 @@ TEST_F(Flows, LoadEditEverythingAndSave) {
     EXPECT_TRUE(form().SkillTabSheet->TabVisible());
     ASSERT_EQ(form().MainNPCComboBox->Items().size(), 36u);
 
-    std::vector<uint8_t> expected = NormalisedSave(original);
-    auto put = [&](int64_t at, std::initializer_list<uint8_t> v) { std::copy(v.begin(), v.end(), expected.begin() + at); };
+    std::vector<uint8_t> expected = original;
 
     user().Choose(*form().MainNPCComboBox, 3);
     EXPECT_EQ(form().CurrentCharacter, 3);
@@ -44,36 +41,35 @@ TEST_F(Flows, LoadEditEverythingAndSave) {
     EXPECT_EQ(form().ActiveControl(), form().IntellectEdit) << "Tab follows the tab order";
     user().TypeInto(*form().LuckEdit, "-1");
     user().Choose(*form().VoiceRadioGroup, 12);
-    put(Block(3), {'Q', 'u', 'i', 'l', 'l'});
-    std::fill(expected.begin() + Block(3) + 5, expected.begin() + Block(3) + 32, 0);
-    put(Block(3) + 684, {0x41, 0x01});
-    put(Block(3) + 708, {0xFF, 0xFF});
-    put(Block(3) + 6972, {12});
+    ExpectName(expected, Block(3), "Quill");
+    ExpectNumber(expected, Block(3) + 684, 2, 321);
+    ExpectNumber(expected, Block(3) + 708, 2, 0xFFFFFFFF);
+    ExpectNumber(expected, Block(3) + 6972, 1, 12);
 
     Page(form().SkillTabSheet);
     user().Tick(*form().SpellCheckBoxes[0][0], true);    // Fire 1
     user().Tick(*form().SpellCheckBoxes[11][3], false);  // Dragon 4
-    put(Block(3) + 862, {1});
-    put(Block(3) + 986, {0});
+    ExpectSpell(expected, Block(3) + 862, true);
+    ExpectSpell(expected, Block(3) + 986, false);
     user().Choose(*form().SkillComboBox, 2);  // Dagger
     user().TypeInto(*form().SkillEdit, "12");
     user().Choose(*form().SkillRadioGroup, 1);
     user().TypeInto(*form().SkillPointEdit, "7");  // leaving the radio group stores Dagger
-    put(Block(3) + 724, {0x4C, 0x00});
-    put(Block(3) + 6988, {7, 0, 0, 0});
+    ExpectSkill(expected, Block(3) + 724, 12, 1);
+    ExpectNumber(expected, Block(3) + 6988, 4, 7);
 
     // Character 0: an edit still on the page when SAVE is pressed.
     Page(form().MainTabSheet);
     user().Choose(*form().MainNPCComboBox, 0);
     Page(form().BasicTabSheet);
     user().TypeInto(*form().AgeEdit, "50");
-    put(Block(0) + 718, {50, 0});
+    ExpectNumber(expected, Block(0) + 718, 2, 50);
     Page(form().MainTabSheet);
     user().TypeInto(*form().GoldEdit, "1000");
     user().Tab();
     EXPECT_EQ(form().ActiveControl(), form().FoodEdit);
     const int64_t gold = GoldPosition(static_cast<int64_t>(original.size()));
-    put(gold, {0xE8, 0x03, 0, 0});
+    ExpectNumber(expected, gold, 4, 1000);
 
     h->Answer(AnswerOk);
     user().Click(*form().MainButton3);
@@ -100,9 +96,9 @@ TEST_F(Flows, CancelKeepsFileAndPages) {
 TEST_F(Flows, SkillEditorKeepsOldValueAndStoresOnLeaving) {
     user().Click(*form().MainButton1);
     h->TakeBoxes();
-    Characters[1].SkillLevel[4] = 5;
-    Characters[1].SkillExpert[4] = true;
-    Characters[1].SkillNormal[4] = Characters[1].SkillMaster[4] = Characters[1].SkillGrandmaster[4] = false;
+    form().Characters[1].SkillLevel[4] = 5;
+    form().Characters[1].SkillExpert[4] = true;
+    form().Characters[1].SkillNormal[4] = form().Characters[1].SkillMaster[4] = form().Characters[1].SkillGrandmaster[4] = false;
     user().Choose(*form().MainNPCComboBox, 1);
     Page(form().SkillTabSheet);
     user().Choose(*form().SkillComboBox, 4);
@@ -116,15 +112,15 @@ TEST_F(Flows, SkillEditorKeepsOldValueAndStoresOnLeaving) {
     EXPECT_EQ(form().SkillRadioGroup->ItemIndex(), 2);
     user().TypeInto(*form().SkillEdit, "20");
     Page(form().BasicTabSheet);  // leaving the page stores it
-    EXPECT_EQ(Characters[1].SkillLevel[4], 20u);
-    EXPECT_TRUE(Characters[1].SkillMaster[4]);
+    EXPECT_EQ(form().Characters[1].SkillLevel[4], 20u);
+    EXPECT_TRUE(form().Characters[1].SkillMaster[4]);
 }
 
 TEST_F(Flows, LongTextFromCodeShowsWholeAndTypingStopsAtTheLimit) {
     user().Click(*form().MainButton1);
     h->TakeBoxes();
     user().Choose(*form().MainNPCComboBox, 1);
-    Characters[0].Might = 0xFFFFFFFF;
+    form().Characters[0].Might = 0xFFFFFFFF;
     user().Choose(*form().MainNPCComboBox, 0);
     EXPECT_EQ(form().MightEdit->Text(), "4294967295");
     Page(form().SkillTabSheet);
@@ -149,7 +145,7 @@ TEST_F(Flows, ASkillLevelTypedAfterLeavingThePageAndComingBackIsSaved) {
     user().Click(*form().MainButton3);
     EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
     // The save reads the file back into the roster.
-    EXPECT_EQ(Characters[0].SkillLevel[skill], 33u);
+    EXPECT_EQ(form().Characters[0].SkillLevel[skill], 33u);
 }
 
 TEST_F(Flows, TypingStopsAtEachLimitWhileTextFromCodeShowsWhole) {
@@ -188,7 +184,7 @@ TEST_F(Flows, ANamesOtherBytesSurviveAnEditOfItAndTheSave) {
     h->Answer(AnswerOk);
     user().Click(*form().MainButton3);
     EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
-    std::vector<uint8_t> expected = NormalisedSave(original);
+    std::vector<uint8_t> expected = original;
     expected[static_cast<size_t>(Block(1)) + name.size() - 1] = 't';
     EXPECT_EQ(FirstDifference(file->bytes, expected), -1);
 }
@@ -252,10 +248,10 @@ TEST_F(Flows, ScreenReadersHearWhatEachControlIsAndTheOldValuesOfTheCharacterSho
     EXPECT_EQ(h->AccessibleName(*form().FoodEdit), "Party food, new value");
     EXPECT_EQ(h->AccessibleDescription(*form().GoldEdit), description(le32(GoldPosition(size))));
     EXPECT_EQ(h->AccessibleDescription(*form().FoodEdit), description(le32(FoodPosition(size))));
-    expectCharacter(Characters[0]);
+    expectCharacter(form().Characters[0]);
 
     // Another character, with old values of its own, beyond the figures too.
-    CharData& other = Characters[1];
+    CharData& other = form().Characters[1];
     uint32_t value = 1000;
     for (const auto& c : cases)
         if (c.old) other.*c.old = ++value;

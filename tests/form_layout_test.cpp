@@ -361,7 +361,6 @@ public:
 };
 
 TEST(ProgramEntry, RunsTheWindowAndReturnsZeroEvenWhenTheLoopThrows) {
-    Characters = {};
     ThrowingBackend backend;
     EXPECT_EQ(RunEditor(backend), 0);
     EXPECT_TRUE(backend.ran);

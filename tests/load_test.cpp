@@ -20,9 +20,9 @@ std::string Snapshot(const TMainForm& form) {
         if (auto* t = dynamic_cast<const TTabSheet*>(c.get())) out << " tab" << t->TabVisible();
         out << "\n";
     }
-    out << "current " << form.CurrentCharacter << " size " << form.SaveSize << " gold " << form.PartyGold
-        << " food " << form.PartyFood << "\n";
-    for (const CharData& c : Characters) out << c.Name << "/" << c.OriginalName << "/" << c.Might << "/" << c.SkillLevel[0] << "\n";
+    out << "current " << form.CurrentCharacter << " size " << form.Saved.Size << " gold " << form.PartyValues.Gold
+        << " food " << form.PartyValues.Food << "\n";
+    for (const CharData& c : form.Characters) out << c.Name << "/" << c.OriginalName << "/" << c.Might << "/" << c.SkillLevel[0] << "\n";
     return out.str();
 }
 
@@ -68,16 +68,15 @@ TEST_F(EditorTest, LoadListsTheCharactersAndShowsTheFirst) {
     EXPECT_EQ(form->MainNPCComboBox->ItemIndex(), 0);
     EXPECT_EQ(form->CurrentCharacter, 0);
     EXPECT_EQ(form->BasicNameEdit->Text(), form->MainNPCComboBox->Items()[0]);
-    EXPECT_EQ(form->MightEdit->Text(), std::to_string(Characters[0].Might));
+    EXPECT_EQ(form->MightEdit->Text(), std::to_string(form->Characters[0].Might));
     EXPECT_EQ(form->SkillComboBox->ItemIndex(), 0);
-    EXPECT_EQ(form->SkillEdit->Text(), std::to_string(Characters[0].SkillLevel[0]));
+    EXPECT_EQ(form->SkillEdit->Text(), std::to_string(form->Characters[0].SkillLevel[0]));
     EXPECT_TRUE(form->BasicTabSheet->TabVisible());
     EXPECT_TRUE(form->SkillTabSheet->TabVisible());
     EXPECT_TRUE(form->MainGroupBox2a->Enabled());
     EXPECT_TRUE(form->MainGroupBox4->Enabled());
     EXPECT_TRUE(form->GroupBox1->Enabled());
-    EXPECT_EQ(form->SaveSize, size);
-    EXPECT_EQ(form->SaveStream, nullptr) << "no stream stays open between commands";
+    EXPECT_EQ(form->Saved.Size, size);
 }
 
 TEST_F(EditorTest, OddValuesShowAsStored) {
@@ -135,7 +134,6 @@ TEST_F(EditorTest, AFailedLoadLeavesTheWindowExactlyAsItWas) {
             user->Click(*form->MainButton1);
             EXPECT_EQ(TakeBoxes(), std::vector<ShownBox>{c.box});
             EXPECT_EQ(Snapshot(*form), before);
-            EXPECT_EQ(form->SaveStream, nullptr);
         }
     }
 }
@@ -155,7 +153,7 @@ TEST_F(EditorTest, LoadingAgainDiscardsEdits) {
     Load();
     EXPECT_EQ(form->BasicNameEdit->Text(), name);
     EXPECT_EQ(form->MightEdit->Text(), might);
-    EXPECT_EQ(Characters[0].Name, name);
+    EXPECT_EQ(form->Characters[0].Name, name);
 }
 
 }  // namespace

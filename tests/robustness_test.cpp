@@ -17,6 +17,15 @@ bool OnlyOwnedBytesDiffer(const std::vector<uint8_t>& before, const std::vector<
     return true;
 }
 
+// The values a load finds in `bytes`.
+Savegame ValuesIn(const std::vector<uint8_t>& bytes) {
+    auto file = std::make_shared<MemoryFile>();
+    file->bytes = bytes;
+    Savegame save;
+    EXPECT_EQ(ReadSavegameFile(*MemoryFileSystem::Around(file), "editme.dod", save), ReadStatus::Ok);
+    return save;
+}
+
 bool HasErrorBox(const std::vector<ShownBox>& boxes) {
     return std::any_of(boxes.begin(), boxes.end(), [](const ShownBox& b) { return b.flags == 0x10; });
 }
@@ -63,14 +72,18 @@ protected:
         if (expectErrorBox) {
             EXPECT_TRUE(HasErrorBox(boxes));
         }
-        EXPECT_EQ(form->SaveStream, nullptr);
 
-        // The window goes on, and the next save writes everything.
+        // The window goes on, and the next save gives the file every value
+        // of the fault-free save. (Bytes after a name's NUL that a short
+        // write left are no value's, and stay.)
         Load();
         Edit();
         Save();
         EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
-        EXPECT_EQ(FirstDifference(file->bytes, expected), -1);
+        const Savegame now = ValuesIn(file->bytes), want = ValuesIn(expected);
+        EXPECT_TRUE(now.Characters == want.Characters);
+        EXPECT_EQ(now.Values, want.Values);
+        EXPECT_TRUE(OnlyOwnedBytesDiffer(expected, file->bytes));
     }
     void SetUp_NoSave() {
         EditorTest::SetUp();
@@ -105,8 +118,8 @@ TEST_F(FaultSweep, EveryOperationOfASaveFailingAloneOrFromThereOn) {
         {"failed flush", MemoryFile::Op::Sync, MemoryFile::Fault::Fail},
     };
     int cases = 0;
-    // Every operation near either end, and a sample of the hundreds of reads
-    // and writes of owned runs between, with every kind met at least once.
+    // Every operation near either end, and a sample of any between, with
+    // every kind met at least once.
     std::set<MemoryFile::Op> met;
     for (size_t n = 0; n < ops.size(); ++n) {
         const bool sampled = n < 45 || n + 45 > ops.size() || n % 23 == 0 || !met.count(ops[n].op);
@@ -128,7 +141,10 @@ TEST_F(FaultSweep, EveryOperationOfASaveFailingAloneOrFromThereOn) {
             if (HasFailure()) return;
         }
     }
-    EXPECT_GT(cases, 300);
+    // A save now makes a few dozen operations: every one was failed, of every kind.
+    EXPECT_EQ(met, (std::set<MemoryFile::Op>{MemoryFile::Op::Open, MemoryFile::Op::Read, MemoryFile::Op::Write,
+                                             MemoryFile::Op::Sync}));
+    EXPECT_GE(cases, static_cast<int>(ops.size()));
 }
 
 // A stream that fails the Nth seek or write it is handed, or every one from
@@ -179,9 +195,10 @@ private:
 };
 
 TEST_F(FaultSweep, FailedSeeksAndWritesOfTheStreamStopTheSave) {
-    // Seeks: 36 name checks, 650 reads of the guard, the backup's one read,
-    // then 650 writes: 18 runs a character, gold and food.
-    const int reads = 36 + 650 + 1, writes = 650;
+    // Seeks: the blocks' one read, gold's and food's, the backup's one read;
+    // then the writes of the three values the edit changed: a name, a Might
+    // and the gold.
+    const int reads = 3 + 1, writes = 3;
     const std::vector<bool> owned = OwnedBytes(static_cast<int64_t>(original.size()));
     for (bool seeks : {true, false}) {
         const int total = seeks ? reads + writes : writes;
@@ -273,16 +290,19 @@ TEST_F(HostileFiles, LoadOrARefusalAndASaveWritesOnlyTheEditorsFields) {
         }
         ASSERT_EQ(boxes[0], FileOpenedBox);
         EXPECT_EQ(form->MainNPCComboBox->Items().size(), 36u);
+        user->TypeInto(*form->GoldEdit, "4242");
         Save();
         const auto saved = TakeBoxes();
         EXPECT_EQ(saved.front(), ConfirmBox);
         EXPECT_EQ(saved.back(), FileOpenedBox);
         EXPECT_TRUE(OnlyOwnedBytesDiffer(c.bytes, file->bytes));
-        // Either every name check passed and the save is the normalised file,
-        // or a check failed and not one byte was written.
+        // Either every name check passed and the gold alone was written, or
+        // a check failed and not one byte was.
         const bool mismatch = std::any_of(saved.begin(), saved.end(),
                                           [](const ShownBox& b) { return b.caption == "Error: Character Name Mismatch"; });
-        EXPECT_EQ(file->bytes, mismatch ? c.bytes : NormalisedSave(c.bytes));
+        std::vector<uint8_t> expected = c.bytes;
+        if (!mismatch) ExpectNumber(expected, GoldPosition(static_cast<int64_t>(expected.size())), 4, 4242);
+        EXPECT_EQ(file->bytes, expected);
     }
 }
 
@@ -295,8 +315,8 @@ TEST_F(HostileFiles, EveryClassCodeShowsATitle) {
         Load();
         for (int i = 0; i < 36; ++i) {
             const int code = (first + i) % 256;
-            EXPECT_EQ(Characters[static_cast<size_t>(i)].ClassTitle, ClassTitle(static_cast<uint8_t>(code))) << code;
-            EXPECT_EQ(Characters[static_cast<size_t>(i)].ClassTitle == "unknown", code >= 16) << code;
+            EXPECT_EQ(form->Characters[static_cast<size_t>(i)].ClassTitle, ClassTitle(static_cast<uint8_t>(code))) << code;
+            EXPECT_EQ(form->Characters[static_cast<size_t>(i)].ClassTitle == "unknown", code >= 16) << code;
         }
     }
 }

@@ -103,15 +103,36 @@ TEST_F(SaveSafety, TheFirstSaveAfterEachLoadMakesAVerifiedBackupAndNeverOverwrit
     EXPECT_EQ(flushed, 1);
 
     // The next save has its backup already; the read back is no LOAD.
-    const auto afterFirst = file->bytes;
+    user->TypeInto(*form->GoldEdit, "777");
     EXPECT_EQ(SaveAnswering({AnswerOk}), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
     EXPECT_EQ(files->files.size(), 3u);
-    // A press of LOAD: the next save backs up again.
+    // A press of LOAD: the next save that writes backs up again.
+    const auto afterSecond = file->bytes;
     user->Click(*form->MainButton1);
     TakeBoxes();
+    user->TypeInto(*form->GoldEdit, "778");
     EXPECT_EQ(SaveAnswering({AnswerOk}), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
     ASSERT_EQ(files->files.count("backups/editme-20261212-153007-3.dod"), 1u);
-    EXPECT_EQ(files->files["backups/editme-20261212-153007-3.dod"]->bytes, afterFirst);
+    EXPECT_EQ(files->files["backups/editme-20261212-153007-3.dod"]->bytes, afterSecond);
+}
+
+// Another savegame copied over the file after a save: the save refuses it
+// and reads it back, and the first save that writes into it backs it up, as
+// the first save after a LOAD would.
+TEST_F(SaveSafety, AReadBackThatFindsAnotherPartyBacksItUpBeforeItsFirstWrite) {
+    EXPECT_EQ(SaveAnswering({AnswerOk}), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    ASSERT_EQ(files->files.count(kBackup), 1u);
+    const std::vector<uint8_t> other = MakeSavegame({54, size, false});
+    file->bytes = other;
+    const std::vector<ShownBox> refused = SaveAnswering({AnswerOk});
+    ASSERT_GE(refused.size(), 3u);
+    EXPECT_EQ(refused[refused.size() - 2].caption, "Error: Save Cancelled");
+    EXPECT_EQ(file->bytes, other);
+    user->TypeInto(*form->GoldEdit, "4321");
+    EXPECT_EQ(SaveAnswering({AnswerOk}), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    const std::string second = "backups/editme-20261212-153007-2.dod";
+    ASSERT_EQ(files->files.count(second), 1u) << "the other party was backed up";
+    EXPECT_EQ(files->files[second]->bytes, other);
 }
 
 TEST_F(SaveSafety, WhenNoBackupCanBeMadeTheUserDecides) {
@@ -173,12 +194,13 @@ TEST_F(SaveSafety, EachOutcomeShowsItsBoxesAndKeepsOrReplacesTheEdits) {
         {"cancel in the confirmation", [] {}, {AnswerCancel}, {ConfirmBox}, true},
         {"cannot open", [&] { file->readOnly = true; }, {AnswerOk},
          {ConfirmBox, {"Unable to open EDITME.DOD", "Error: Write File Open Failure", 0x10}}, true},
-        {"a read fails in the name check", [&] { failNth(Op::Read, 3); }, {AnswerOk}, {ConfirmBox, ReadFailedBox}, true},
-        {"a read fails in the guard", [&] { failNth(Op::Read, 36 + 100); }, {AnswerOk}, {ConfirmBox, ReadFailedBox}, true},
-        {"a read fails in the backup's copy", [&] { failNth(Op::Read, 36 + 650); }, {AnswerOk}, {ConfirmBox, ReadFailedBox}, true},
+        // The blocks are read in one go, then gold, then food, then the backup's copy.
+        {"a read of the blocks fails", [&] { failNth(Op::Read, 0); }, {AnswerOk}, {ConfirmBox, ReadFailedBox}, true},
+        {"a read of the party's values fails", [&] { failNth(Op::Read, 2); }, {AnswerOk}, {ConfirmBox, ReadFailedBox}, true},
+        {"a read fails in the backup's copy", [&] { failNth(Op::Read, 3); }, {AnswerOk}, {ConfirmBox, ReadFailedBox}, true},
         {"cancel in File Changed", [&] { file->bytes[size_t(Block(0) + 700)] ^= 1; }, {AnswerOk, AnswerCancel},
          {ConfirmBox, FileChangedBox}, true},
-        {"a write fails", [&] { failNth(Op::Write, 200); }, {AnswerOk}, {ConfirmBox, WriteFailedBox, FileOpenedBox}, false},
+        {"a write fails", [&] { failNth(Op::Write, 0); }, {AnswerOk}, {ConfirmBox, WriteFailedBox, FileOpenedBox}, false},
         {"the flush fails", [&] { failNth(Op::Sync, 0); }, {AnswerOk}, {ConfirmBox, WriteFailedBox, FileOpenedBox}, false},
         {"success", [] {}, {AnswerOk}, {ConfirmBox, FileOpenedBox}, false},
     };
@@ -223,7 +245,8 @@ TEST(SaveOnDiskSafety, AFileSizeLimitInsideTheWrittenSpanGivesTheFailureBoxAndNo
     const std::vector<uint8_t> original = MakeSavegame({61, 0, false});
     folder.Put(original);
     const int64_t size = static_cast<int64_t>(original.size());
-    const int64_t limit = BlockPosition(size, 10) + 700;  // inside block 10's stats
+    const int64_t speed = BlockPosition(size, 10) + 700;
+    const int64_t limit = speed + 1;  // inside character 10's speed
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
     const pid_t child = ::fork();
@@ -235,7 +258,10 @@ TEST(SaveOnDiskSafety, AFileSizeLimitInsideTheWrittenSpanGivesTheFailureBoxAndNo
         auto h = MakeHeadlessHarness(nullptr);
         h->User().Click(*h->Form().MainButton1);
         h->TakeBoxes();
-        h->User().TypeInto(*h->Form().GoldEdit, "77");
+        h->User().Choose(*h->Form().MainNPCComboBox, 10);
+        h->User().ShowPage(*h->Form().PageControl1, *h->Form().BasicTabSheet);
+        h->User().TypeInto(*h->Form().SpeedEdit, std::to_string((h->Form().Characters[10].Speed + 0x101) & 0xFFFF));
+        h->User().ShowPage(*h->Form().PageControl1, *h->Form().MainTabSheet);
         h->Answer(AnswerOk);  // the confirmation
         h->Answer(AnswerOk);  // save without a backup
         h->User().Click(*h->Form().MainButton3);
@@ -255,15 +281,11 @@ TEST(SaveOnDiskSafety, AFileSizeLimitInsideTheWrittenSpanGivesTheFailureBoxAndNo
     EXPECT_EQ(log, "Confirmation\nWarning: No Backup\nError: Write Failure\nSuccess\n");
     const auto after = folder.Get();
     ASSERT_EQ(after.size(), original.size());
-    const std::vector<bool> owned = OwnedBytes(size);
-    const auto normalised = NormalisedSave(original);
-    for (size_t i = 0; i < after.size(); ++i) {
-        if (static_cast<int64_t>(i) >= limit || !owned[i]) {
+    // At most the speed's first byte, below the limit, reached the file.
+    for (size_t i = 0; i < after.size(); ++i)
+        if (static_cast<int64_t>(i) != speed) {
             ASSERT_EQ(after[i], original[i]) << "byte " << i;
-        } else if (static_cast<int64_t>(i) < GoldPosition(size) - 4 || static_cast<int64_t>(i) >= BlockPosition(size, 0)) {
-            ASSERT_EQ(after[i], normalised[i]) << "byte " << i;
         }
-    }
 }
 
 // Sparse files at the boundary of what a savegame can be.

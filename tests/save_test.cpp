@@ -1,6 +1,7 @@
 #include "tests/flows.h"
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -18,10 +19,6 @@ const ShownBox NothingWrittenBox{"Nothing was written to EDITME.DOD.", "Error: S
 const ShownBox ReadFailedBox{"Unable to read EDITME.DOD", "Error: Read Failure", 0x10};
 const ShownBox WriteFailedBox{"Unable to write EDITME.DOD.\nThe savegame may be damaged: restore your backup.",
                               "Error: Write Failure", 0x10};
-
-void Put(std::vector<uint8_t>& bytes, int64_t at, std::initializer_list<uint8_t> values) {
-    std::copy(values.begin(), values.end(), bytes.begin() + at);
-}
 
 class SaveTest : public EditorTest {
 protected:
@@ -53,24 +50,29 @@ TEST_F(SaveTest, CancelChangesNothing) {
     EXPECT_EQ(form->PageControl1->ActivePage(), form->MainTabSheet);
 }
 
-TEST_F(SaveTest, WithoutEditsOnlyWhatTheDecodingDropsChanges) {
+TEST_F(SaveTest, WithoutEditsNothingIsWrittenBackedUpOrFlushed) {
+    // Characters visited, and an edit undone by hand: no value differs.
     Choose(5);
+    Page(&TMainForm::BasicTabSheet);
+    const std::string might = form->MightEdit->Text();
+    user->TypeInto(*form->MightEdit, "7");
+    user->TypeInto(*form->MightEdit, might);
+    file->log.clear();
     Save();
     EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
-    ASSERT_EQ(file->bytes.size(), original.size());
-    const std::vector<uint8_t> expected = NormalisedSave(original);
-    ASSERT_NE(expected, original) << "the awkward file has bytes the decoding drops";
-    EXPECT_EQ(FirstDifference(file->bytes, expected), -1);
+    EXPECT_EQ(file->bytes, original);
+    for (const MemoryFile::Record& r : file->log) EXPECT_TRUE(r.op == MemoryFile::Op::Open || r.op == MemoryFile::Op::Read);
+    EXPECT_EQ(files->files.size(), 1u) << "no backup of a file that does not change";
     EXPECT_EQ(form->CurrentCharacter, 0);
     EXPECT_EQ(form->MainNPCComboBox->ItemIndex(), 0);
-    // A second save leaves the bytes of the first.
-    const auto first = file->bytes;
+    // The backup is still due: the first save that writes makes it.
+    user->TypeInto(*form->GoldEdit, "5");
     Save();
-    EXPECT_EQ(file->bytes, first);
+    EXPECT_EQ(files->files.size(), 2u);
 }
 
 TEST_F(SaveTest, EditsOnBothPagesReachTheFileExactly) {
-    std::vector<uint8_t> expected = NormalisedSave(original);
+    std::vector<uint8_t> expected = original;
 
     // Character 1: basic page, spells and a skill.
     Choose(1);
@@ -94,20 +96,19 @@ TEST_F(SaveTest, EditsOnBothPagesReachTheFileExactly) {
     user->TypeInto(*form->SkillEdit, "99");            // stored modulo 64
     user->Choose(*form->SkillRadioGroup, 3);
     const int64_t b1 = Block(1);
-    Put(expected, b1, {'Y', 's', 'o', 'l', 'd', 'e'});
-    std::fill(expected.begin() + b1 + 6, expected.begin() + b1 + 32, 0);
-    Put(expected, b1 + 684, {0x70, 0x11});
-    Put(expected, b1 + 700, {0x2C, 0x01});
-    Put(expected, b1 + 704, {0x1F, 0x00});
-    Put(expected, b1 + 7000, {0x92, 0x04});
-    Put(expected, b1 + 683, {26});
-    Put(expected, b1 + 6972, {3});
-    Put(expected, b1 + 6988, {0xFF, 0xFF, 0xFF, 0xFF});
-    Put(expected, b1 + 950 + 10, {1});
-    Put(expected, b1 + 961, {1});
-    Put(expected, b1 + 972 + 3, {0});
-    Put(expected, b1 + 796, {0xBF, 0x00});
-    Put(expected, b1 + 760, {0x23, 0x01});
+    ExpectName(expected, b1, "Ysolde");
+    ExpectNumber(expected, b1 + 684, 2, 70000);
+    ExpectNumber(expected, b1 + 700, 2, 300);
+    ExpectNumber(expected, b1 + 704, 2, 0x1F);
+    ExpectNumber(expected, b1 + 7000, 2, 1170);
+    ExpectNumber(expected, b1 + 683, 1, 26);
+    ExpectNumber(expected, b1 + 6972, 1, 3);
+    ExpectNumber(expected, b1 + 6988, 4, 0xFFFFFFFF);
+    ExpectSpell(expected, b1 + 950 + 10, true);
+    ExpectSpell(expected, b1 + 961, true);
+    ExpectSpell(expected, b1 + 972 + 3, false);
+    ExpectSkill(expected, b1 + 796, 63, 2);
+    ExpectSkill(expected, b1 + 760, 99, 3);
 
     // Character 7: still on the pages when SAVE is pressed, never committed
     // by choosing another character.
@@ -115,14 +116,14 @@ TEST_F(SaveTest, EditsOnBothPagesReachTheFileExactly) {
     Page(&TMainForm::BasicTabSheet);
     user->TypeInto(*form->LuckEdit, "12");
     user->TypeInto(*form->AgeEdit, "33");
-    Put(expected, Block(7) + 708, {12, 0});
-    Put(expected, Block(7) + 718, {33, 0});
+    ExpectNumber(expected, Block(7) + 708, 2, 12);
+    ExpectNumber(expected, Block(7) + 718, 2, 33);
 
     Page(&TMainForm::MainTabSheet);
     user->TypeInto(*form->GoldEdit, "1234567");
     user->TypeInto(*form->FoodEdit, "0x10");
-    Put(expected, GoldPosition(size), {0x87, 0xD6, 0x12, 0x00});
-    Put(expected, FoodPosition(size), {0x10, 0, 0, 0});
+    ExpectNumber(expected, GoldPosition(size), 4, 1234567);
+    ExpectNumber(expected, FoodPosition(size), 4, 0x10);
 
     Save();
     EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
@@ -193,7 +194,7 @@ TEST_F(SaveTest, ReadOnlyFileKeepsTheEditsForALaterSave) {
     file->readOnly = false;
     Save();
     EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
-    EXPECT_EQ(Characters[4].Might, 55u);
+    EXPECT_EQ(form->Characters[4].Might, 55u);
     EXPECT_EQ(file->bytes[size_t(Block(4) + 684)], 55);
 }
 
@@ -214,7 +215,7 @@ TEST_F(SaveTest, AnotherSavegameInPlaceIsNotWrittenAtAll) {
     std::vector<uint8_t> other = MakeSavegame({99, size, false});
     int differing = 0;
     for (int i = 0; i < CharacterCount; ++i)
-        if (std::string(reinterpret_cast<const char*>(other.data() + Block(i))) != Characters[size_t(i)].OriginalName)
+        if (std::string(reinterpret_cast<const char*>(other.data() + Block(i))) != form->Characters[size_t(i)].OriginalName)
             ++differing;
     ASSERT_GT(differing, 0);
     file->bytes = other;
@@ -234,6 +235,7 @@ TEST_F(SaveTest, AWriteThatFailsMidwayIsReportedAndTheFileReadBack) {
     file->faults = [writes](MemoryFile::Op op, int64_t) {
         return op == MemoryFile::Op::Write && ++*writes == 1 ? MemoryFile::Fault::ShortWrite : MemoryFile::Fault::None;
     };
+    user->TypeInto(*form->GoldEdit, "123456");
     Save();
     EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteFailedBox, FileOpenedBox}));
     EXPECT_EQ(file->bytes.size(), original.size());
@@ -243,6 +245,7 @@ TEST_F(SaveTest, AFailedFlushIsAFailedWrite) {
     file->faults = [](MemoryFile::Op op, int64_t) {
         return op == MemoryFile::Op::Sync ? MemoryFile::Fault::Fail : MemoryFile::Fault::None;
     };
+    user->TypeInto(*form->GoldEdit, "123456");
     Save();
     EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, WriteFailedBox, FileOpenedBox}));
 }
@@ -262,33 +265,123 @@ TEST_F(SaveTest, AFileThatChangesSizeDuringTheSaveIsReportedAfterTheReadBack) {
         if (op == MemoryFile::Op::Sync) file->bytes.resize(file->bytes.size() + 10);  // someone appends
         return MemoryFile::Fault::None;
     };
+    user->TypeInto(*form->GoldEdit, "123456");
     Save();
     EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox, SizeMismatchBox}));
 }
 
-TEST_F(SaveTest, EachOwnedRunIsWrittenOnceInBlockOrderThenGoldThenFood) {
-    Save();  // the first save after a load makes the backup; the second is the plain one
-    TakeBoxes();
-    file->log.clear();
-    Save();
-    std::vector<std::pair<int64_t, size_t>> writes;
-    int syncs = 0;
-    for (const auto& r : file->log) {
-        if (r.op == MemoryFile::Op::Write) writes.push_back({r.position, r.count});
-        syncs += r.op == MemoryFile::Op::Sync;
+// A file with stray bytes everywhere the editor does not read: name tails,
+// names of bytes 1-255 and one without a NUL in its field, skill bits 9-15
+// and both rank bits, spell bytes 7 and 255, portraits above 27.
+std::vector<uint8_t> StrayBytes() {
+    std::vector<uint8_t> file = MakeSavegame({77, 0, false});
+    const auto size = static_cast<int64_t>(file.size());
+    for (int i = 0; i < CharacterCount; ++i) {
+        uint8_t* b = file.data() + BlockPosition(size, i);
+        const std::string name = i == 3 ? std::string(40, 'L') : i == 4 ? "\x01\xFF\x80\xA9" : "Tail" + std::to_string(i);
+        std::fill(b, b + 32, uint8_t{0xAB});
+        std::copy(name.begin(), name.end(), b);
+        if (i != 3) b[name.size()] = 0;
+        b[683] = static_cast<uint8_t>(28 + i);
+        for (int k = 0; k < SkillCount; ++k) {
+            uint8_t* w = b + SkillWordOffset(k);
+            w[0] = static_cast<uint8_t>((k + i) % 64 | 0xC0);  // Expert and Master: reads as Master
+            w[1] = 0xA4;                                       // bits 9-15
+        }
+        for (int k = 0; k < SchoolCount * SchoolSpellCount + 3 * MinorSpellCount; ++k)
+            b[SpellGridOffset + k] = k % 3 == 0 ? 7 : k % 3 == 1 ? 255 : 0;
     }
-    std::vector<std::pair<int64_t, size_t>> expected;
-    for (int i = 0; i < CharacterCount; ++i)
-        for (const auto& [from, to] : std::vector<std::pair<int, int>>{
-                 {0, 31}, {683, 685}, {688, 689}, {692, 693}, {696, 697}, {700, 701}, {704, 705}, {708, 709},
-                 {718, 733}, {736, 783}, {788, 791}, {794, 797}, {862, 964}, {972, 975}, {983, 986}, {6972, 6972},
-                 {6988, 6991}, {7000, 7001}})
-            expected.push_back({Block(i) + from, size_t(to - from + 1)});
-    expected.push_back({GoldPosition(size), 4});
-    expected.push_back({FoodPosition(size), 4});
-    EXPECT_EQ(writes.size(), 650u);
-    EXPECT_EQ(writes, expected);
-    EXPECT_EQ(syncs, 1);
+    return file;
+}
+
+TEST_F(SaveTest, OnlyTheValuesThatDifferAreWrittenEachInsideItsBytes) {
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::function<void(std::vector<uint8_t>&, int64_t size)> expect;
+        int changedValues;
+    };
+    const auto block = [](int64_t size, int i) { return BlockPosition(size, i); };
+    const Case cases[] = {
+        {"characters visited, nothing edited", [this] { Choose(3); Choose(4); },
+         [](std::vector<uint8_t>&, int64_t) {}, 0},
+        {"a name", [this] { Choose(2); Page(&TMainForm::BasicTabSheet);
+                                     user->TypeInto(*form->BasicNameEdit, "Mo"); },
+         [&](std::vector<uint8_t>& e, int64_t n) { ExpectName(e, block(n, 2), "Mo"); }, 1},
+        {"a number", [this] { Choose(1); Page(&TMainForm::BasicTabSheet);
+                                       user->TypeInto(*form->LuckEdit, "70000"); },
+         [&](std::vector<uint8_t>& e, int64_t n) { ExpectNumber(e, block(n, 1) + 708, 2, 70000); }, 1},
+        {"a skill level above 63", [this] { Choose(0); Page(&TMainForm::SkillTabSheet);
+                                                     user->Choose(*form->SkillComboBox, 5);
+                                                     user->TypeInto(*form->SkillEdit, "75");
+                                                     user->Choose(*form->SkillComboBox, 6); },
+         [&](std::vector<uint8_t>& e, int64_t n) { ExpectSkill(e, block(n, 0) + SkillWordOffset(5), 75, 2); }, 1},
+        {"a typed level that is the same modulo 64", [this] {
+             Choose(0); Page(&TMainForm::SkillTabSheet);
+             user->Choose(*form->SkillComboBox, 5);
+             user->TypeInto(*form->SkillEdit, std::to_string(5 + 64));
+             user->Choose(*form->SkillComboBox, 6); },
+         [](std::vector<uint8_t>&, int64_t) {}, 0},
+        {"a rank", [this] { Choose(6); Page(&TMainForm::SkillTabSheet);
+                                     user->Choose(*form->SkillComboBox, 2);
+                                     user->Choose(*form->SkillRadioGroup, 3);
+                                     user->Choose(*form->SkillComboBox, 3); },
+         [&](std::vector<uint8_t>& e, int64_t n) { ExpectSkill(e, block(n, 6) + SkillWordOffset(2), 8, 3); }, 1},
+        {"a spell known as 7, forgotten", [this] { Choose(8); Page(&TMainForm::SkillTabSheet);
+                                                           user->Tick(*form->SpellCheckBoxes[0][0], false); },
+         [&](std::vector<uint8_t>& e, int64_t n) { ExpectSpell(e, block(n, 8) + SpellGridOffset, false); }, 1},
+        {"a name with no NUL in its field, left alone, and the gold",
+         [this] { Choose(3); user->TypeInto(*form->GoldEdit, "31337"); },
+         [](std::vector<uint8_t>& e, int64_t n) { ExpectNumber(e, GoldPosition(n), 4, 31337); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file->bytes = StrayBytes();
+        const std::vector<uint8_t> before = file->bytes;
+        const auto n = static_cast<int64_t>(before.size());
+        Load();
+        c.edit();
+        file->log.clear();
+        Save();
+        TakeBoxes();
+        std::vector<uint8_t> expected = before;
+        c.expect(expected, n);
+        EXPECT_EQ(FirstDifference(file->bytes, expected), -1);
+        // Each write lies inside the bytes that changed value: none covers a
+        // byte of an unchanged value or of no value.
+        int writes = 0, syncs = 0;
+        for (const MemoryFile::Record& r : file->log) {
+            syncs += r.op == MemoryFile::Op::Sync;
+            if (r.op != MemoryFile::Op::Write) continue;
+            ++writes;
+            bool changes = false;
+            for (size_t k = 0; k < r.count; ++k) changes |= before[size_t(r.position) + k] != expected[size_t(r.position) + k];
+            EXPECT_TRUE(changes) << "a write of " << r.count << " bytes at " << r.position << " changes nothing";
+        }
+        EXPECT_EQ(writes, c.changedValues);
+        EXPECT_EQ(syncs, c.changedValues ? 1 : 0);
+        // The next save, without edits, writes nothing.
+        file->log.clear();
+        Save();
+        TakeBoxes();
+        EXPECT_EQ(FirstDifference(file->bytes, expected), -1);
+    }
+}
+
+TEST_F(SaveTest, SaveAnywayWritesTheEditorsValuesOverAnotherProgramsAndKeepsItsOtherBytes) {
+    Choose(2);
+    Page(&TMainForm::BasicTabSheet);
+    user->TypeInto(*form->MightEdit, "123");
+    // Another program raises character 2's Might and character 9's Luck.
+    ExpectNumber(file->bytes, Block(2) + 684, 2, 999);
+    ExpectNumber(file->bytes, Block(9) + 708, 2, 555);
+    std::vector<uint8_t> expected = file->bytes;
+    ExpectNumber(expected, Block(2) + 684, 2, 123);
+    ExpectNumber(expected, Block(9) + 708, 2, form->Characters[9].Luck);
+    backend.answers = {AnswerOk};
+    Save();
+    EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileChangedBox, FileOpenedBox}));
+    EXPECT_EQ(FirstDifference(file->bytes, expected), -1) << "the editor's values, as the question says";
 }
 
 TEST(SaveOnDisk, LoadEditSaveInTheCurrentDirectory) {
@@ -303,8 +396,8 @@ TEST(SaveOnDisk, LoadEditSaveInTheCurrentDirectory) {
         h->User().Click(*h->Form().MainButton3);
         EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{FileOpenedBox, ConfirmBox, FileOpenedBox}));
     }
-    std::vector<uint8_t> expected = NormalisedSave(original);
-    Put(expected, GoldPosition(600000), {42, 0, 0, 0});
+    std::vector<uint8_t> expected = original;
+    ExpectNumber(expected, GoldPosition(600000), 4, 42);
     EXPECT_EQ(FirstDifference(folder.Get(), expected), -1);
     // Beside the savegame, only the backup folder with one copy of the original.
     EXPECT_EQ(folder.Entries(), 2u);

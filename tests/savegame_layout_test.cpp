@@ -4,6 +4,8 @@
 #include "savegame/core/layout.h"
 
 #include <cstring>
+#include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -161,63 +163,89 @@ public:
     int writes = 0;
 };
 
-TEST(WriteCharData, EachOwnedRunGetsOneSeekAndOneWriteInBlockOrder) {
-    RecordingStream stream(20000);
-    CharData c;
-    c.Name = "Ann";
-    c.Might = 70000;  // only the low 16 bits fit: 4464
-    c.SkillPoints = 0xDEADBEEF;
-    c.Portrait = 300;
-    c.SkillLevel[34] = 5;
-    c.SkillGrandmaster[34] = true;
-    c.DragonSpells[3] = true;
-    ASSERT_TRUE(WriteCharData(stream, c, 1000));
-    ASSERT_EQ(stream.calls.size(), 2u * 18u);
-    EXPECT_EQ(stream.calls[0], "seek 1000");
-    EXPECT_EQ(stream.calls[1], "write 32");
-    EXPECT_EQ(stream.calls[2], "seek 1683");  // portrait and might touch: one run
-    EXPECT_EQ(stream.calls[3], "write 3");
-    EXPECT_EQ(stream.calls[24], "seek 1862");  // the school spells run on into the Dark Elf ones
-    EXPECT_EQ(stream.calls[25], "write 103");
-    EXPECT_EQ(stream.calls[35], "write 2");
-    const uint8_t* b = stream.bytes.data() + 1000;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 4), std::string("Ann\0", 4));
-    EXPECT_EQ(b[684] | b[685] << 8, 4464);
-    EXPECT_EQ(b[686], 0xEE) << "the stat's upper two bytes are not ours";
-    EXPECT_EQ(uint32_t(b[6988]) | uint32_t(b[6989]) << 8 | uint32_t(b[6990]) << 16 | uint32_t(b[6991]) << 24,
-              0xDEADBEEFu);
-    EXPECT_EQ(b[683], 300 & 0xFF);
-    EXPECT_EQ(b[796], 0x05);
-    EXPECT_EQ(b[797], 0x01);
-    EXPECT_EQ(b[986], 1);
-    EXPECT_EQ(b[682], 0xEE) << "the class code is never written";
-    EXPECT_EQ(b[734], 0xEE) << "slot 7 belongs to no skill";
+namespace {
+
+const BlockField& FieldAt(uint16_t offset) {
+    for (const BlockField& f : WrittenFields)
+        if (f.offset == offset) return f;
+    throw std::logic_error("no field there");
 }
 
-TEST(WriteCharData, StopsAtTheFirstFailedWrite) {
-    RecordingStream stream(20000);
-    stream.failWriteAt = 3;
-    EXPECT_FALSE(WriteCharData(stream, CharData{}, 0));
-    EXPECT_EQ(stream.writes, 4);
+}  // namespace
+
+TEST(SameValue, ComparesAsALoadDecodesAndWritesOnlyWhatTheEditorReads) {
+    struct Case {
+        const char* what;
+        uint16_t offset;
+        std::vector<uint8_t> file;  // the field's bytes in the file (a name: the block's start)
+        void (*edit)(CharData&);
+        bool same;
+        std::vector<uint8_t> written;  // the field's new bytes, when not the same
+    };
+    const Case cases[] = {
+        {"a name with a tail after its NUL", 0, {'A', 'n', 0, 'x', 'y'}, [](CharData& c) { c.Name = "An"; }, true, {}},
+        {"a name of bytes 1-255", 0, {0x01, 0xFF, 0x80, 0}, [](CharData& c) { c.Name = "\x01\xFF\x80"; }, true, {}},
+        {"a renamed character, zeros to 32", 0, {'A', 'n', 0, 'x'}, [](CharData& c) { c.Name = "Bo"; }, false,
+         [] { std::vector<uint8_t> v(32, 0); v[0] = 'B'; v[1] = 'o'; return v; }()},
+        {"a number at its width", 684, {0x70, 0x11}, [](CharData& c) { c.Might = 70000; }, true, {}},
+        {"a changed number", 684, {0x70, 0x11}, [](CharData& c) { c.Might = 41; }, false, {41, 0}},
+        {"four bytes", 6988, {1, 2, 3, 4}, [](CharData& c) { c.SkillPoints = 0x04030201; }, true, {}},
+        {"a one-byte figure above 27", 683, {200}, [](CharData& c) { c.Portrait = 200; }, true, {}},
+        // Bow is slot 5: 720 + 10. Word 0xFE63: level 35, Expert, bits 9-15 set.
+        {"a typed 99 against 35, same rank", 730, {0x63, 0xFE},
+         [](CharData& c) { c.SkillLevel[5] = 99; SetRank(c, 5, SkillRank::Expert); }, true, {}},
+        {"a new level keeps bits 9-15", 730, {0x63, 0xFE},
+         [](CharData& c) { c.SkillLevel[5] = 10; SetRank(c, 5, SkillRank::Expert); }, false, {0x4A, 0xFE}},
+        {"a new rank replaces every rank bit", 730, {0xE3, 0xFF},
+         [](CharData& c) { c.SkillLevel[5] = 35; SetRank(c, 5, SkillRank::Master); }, false, {0xA3, 0xFE}},
+        {"both rank bits read as the higher one", 730, {0xE3, 0x00},
+         [](CharData& c) { c.SkillLevel[5] = 35; SetRank(c, 5, SkillRank::Master); }, true, {}},
+        {"a spell byte 7 is known", 862, {7}, [](CharData& c) { c.SchoolSpells[0][0] = true; }, true, {}},
+        {"a forgotten spell 255", 862, {255}, [](CharData& c) { c.SchoolSpells[0][0] = false; }, false, {0}},
+        {"a learnt Dragon spell", 986, {0}, [](CharData& c) { c.DragonSpells[3] = true; }, false, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::array<uint8_t, CharacterBlockSize> block{};
+        std::copy(c.file.begin(), c.file.end(), block.begin() + c.offset);
+        CharData entry;
+        DecodeCharData(entry, block);
+        c.edit(entry);
+        std::array<uint8_t, NameFieldSize> bytes{};
+        const BlockField& f = FieldAt(c.offset);
+        EXPECT_EQ(SameValue(f, entry, block, &bytes), c.same);
+        if (!c.same) {
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + f.width), c.written);
+        }
+    }
 }
 
-TEST(DecodeThenWrite, KeepsEveryByteTheDecodingKeeps) {
+TEST(SameValue, ADecodedBlockHoldsEveryValueOfTheBlock) {
     for (bool awkward : {false, true}) {
         SCOPED_TRACE(awkward ? "awkward" : "plausible");
-        const std::vector<uint8_t> original = MakeSavegame({11, 0, awkward});
-        const auto size = static_cast<int64_t>(original.size());
-        RecordingStream stream(size);
-        stream.bytes = original;
+        const std::vector<uint8_t> file = MakeSavegame({11, 0, awkward});
+        const auto size = static_cast<int64_t>(file.size());
         for (int i = 0; i < CharacterCount; ++i) {
+            const std::span<const uint8_t, CharacterBlockSize> block(file.data() + BlockPosition(size, i),
+                                                                     CharacterBlockSize);
             CharData c;
-            DecodeCharData(c, std::span<const uint8_t, CharacterBlockSize>(original.data() + BlockPosition(size, i),
-                                                                            CharacterBlockSize));
-            ASSERT_TRUE(WriteCharData(stream, c, BlockPosition(size, i)));
+            DecodeCharData(c, block);
+            for (const BlockField& f : WrittenFields)
+                EXPECT_TRUE(SameValue(f, c, block)) << "character " << i << ", " << ValueLabel(f);
         }
-        ASSERT_EQ(stream.bytes.size(), original.size());
-        // Party values untouched here; the rest as the rules say.
-        EXPECT_EQ(FirstDifference(stream.bytes, NormalisedSave(original)), -1);
     }
+}
+
+TEST(ValueTable, EveryValueHasOneLabelAndOneKey) {
+    std::set<std::string> labels, keys;
+    for (const BlockField& f : WrittenFields) EXPECT_TRUE(labels.insert(ValueLabel(f)).second) << ValueLabel(f);
+    for (const PartyField& f : PartyFields) EXPECT_TRUE(labels.insert(f.name.label).second) << f.name.label;
+    for (const NumberField& f : NumberFields) EXPECT_TRUE(keys.insert(f.name.key).second) << f.name.key;
+    EXPECT_EQ(labels.size(), WrittenFields.size() + PartyFields.size());
+    EXPECT_EQ(ValueLabel(FieldAt(730)), "Skill Bow");
+    EXPECT_EQ(ValueLabel(FieldAt(7000)), "Birth year");
+    EXPECT_EQ(ValueLabel(FieldAt(864)), "Fire spell 3");
+    EXPECT_EQ(ValueLabel(FieldAt(973)), "Vampire spell 2");
 }
 
 TEST(DecodeCharData, ReadsEveryFieldFromItsPlace) {

@@ -80,7 +80,6 @@ void EditorTest::SetUp() {
     file = std::make_shared<MemoryFile>();
     backend.boxes.clear();
     backend.answers.clear();
-    Characters = {};
     app = std::make_unique<TApplication>(backend);
     Application = app.get();
     app->CreateForm(form);
@@ -96,7 +95,6 @@ void EditorTest::TearDown() {
     Application = nullptr;
     user.reset();
     app.reset();
-    Characters = {};
 }
 
 void EditorTest::UseFile(std::vector<uint8_t> bytes) {
@@ -133,7 +131,6 @@ namespace {
 class HeadlessHarness final : public FlowHarness {
 public:
     explicit HeadlessHarness(std::shared_ptr<MemoryFile> file) : app_(backend_) {
-        Characters = {};
         Application = &app_;
         app_.CreateForm(form_);
         MainForm = form_;
@@ -144,7 +141,6 @@ public:
     ~HeadlessHarness() override {
         MainForm = nullptr;
         Application = nullptr;
-        Characters = {};
     }
     TMainForm& Form() override { return *form_; }
     UserDriver& User() override { return *user_; }

@@ -213,50 +213,36 @@ TEST(ZarnokSaveDump, JsonAgreesWithTheDecodingFieldByField) {
     }
 }
 
-TEST(ZarnokSaveDiff, ASaveListsTheEditedFieldsAndItsCleanUpsOnly) {
+TEST(ZarnokSaveDiff, ASaveListsExactlyTheEditedValues) {
     Folder folder;
+    // Awkward: name tails, names without a NUL, stray skill bits, spell bytes
+    // above 1. None of them is edited, so none of them may change.
     const auto bytes = MakeSavegame({5, 0, true});
     const auto size = static_cast<int64_t>(bytes.size());
     const std::string before = folder.Put("before.dod", bytes);
     const std::string after = folder.Put("after.dod", bytes);
 
-    // The edit, through the same core calls as the window's save.
+    // The edit, through the same core save as the window's.
     auto files = PlatformFileSystem();
-    Savegame s;
-    ASSERT_EQ(ReadSavegameFile(*files, after, s), ReadStatus::Ok);
+    Savegame saved;
+    ASSERT_EQ(ReadSavegameFile(*files, after, saved), ReadStatus::Ok);
+    Savegame s = saved;
     CharData& third = s.Characters[2];
     const uint32_t oldMight = third.Might;
-    third.Might += 84;
+    third.Might = (third.Might + 84) & 0xFFFF;
     s.Characters[0].SkillLevel[5] = (s.Characters[0].SkillLevel[5] + 3) % 64;  // Bow
     s.Characters[4].VampireSpells[1] = !s.Characters[4].VampireSpells[1];
     const uint32_t oldGold = s.Values.Gold;
     s.Values.Gold += 1000;
-    ASSERT_EQ(WriteSavegameFile(*files, after, s.Characters, s.Values).status, WriteStatus::Ok);
+    ASSERT_EQ(SaveEdited(*files, after, saved, s).status, SaveStatus::Written);
 
-    std::set<int64_t> values = {
+    const std::set<int64_t> values = {
         BlockPosition(size, 2) + 684,
         BlockPosition(size, 0) + SkillWordOffset(5),
         BlockPosition(size, 4) + VampireSpellOffset + 1,
         GoldPosition(size),
-        // The name without a NUL in its field: the save keeps its first 31
-        // characters, a change of value the save makes of itself.
-        BlockPosition(size, 5),
     };
-    // The clean-ups: what the save rewrites without changing its value.
-    std::set<int64_t> rawOnly;
-    for (int i = 0; i < CharacterCount; ++i) {
-        const auto block = Block(bytes, i);
-        const int64_t base = BlockPosition(size, i);
-        const auto nul = std::find(block.begin(), block.begin() + NameFieldSize, 0);
-        if (nul != block.begin() + NameFieldSize && std::any_of(nul, block.begin() + NameFieldSize, [](uint8_t b) { return b; }))
-            rawOnly.insert(base);
-        for (int k = 0; k < SkillCount; ++k)
-            if (OddSkillWord(&block[static_cast<size_t>(SkillWordOffset(k))])) rawOnly.insert(base + SkillWordOffset(k));
-        for (int offset : SpellOffsets())
-            if (block[static_cast<size_t>(offset)] > 1) rawOnly.insert(base + offset);
-    }
-    for (int64_t edited : values) rawOnly.erase(edited);
-    ASSERT_FALSE(rawOnly.empty());
+    const std::set<int64_t> rawOnly;
 
     LoadedSave a, b;
     ASSERT_EQ(LoadSave(*files, before, a).status, ReadStatus::Ok);
@@ -272,10 +258,11 @@ TEST(ZarnokSaveDiff, ASaveListsTheEditedFieldsAndItsCleanUpsOnly) {
     const Ran r = RunTool({"diff", before, after});
     EXPECT_EQ(r.status, 1) << r.err;
     const std::string might = "character 3 " + third.Name + ": Might " + std::to_string(oldMight) + " -> " +
-                              std::to_string(oldMight + 84) + "\n";
+                              std::to_string(third.Might) + "\n";
     EXPECT_NE(r.out.find(might), std::string::npos) << r.out;
     const std::string gold = "party: Gold " + std::to_string(oldGold) + " -> " + std::to_string(oldGold + 1000) + "\n";
     EXPECT_NE(r.out.find(gold), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("raw only"), std::string::npos) << r.out;
 
     const Ran same = RunTool({"diff", before, before});
     EXPECT_EQ(same.status, 0) << same.out;

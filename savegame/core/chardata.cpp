@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-std::array<CharData, CharacterCount> Characters;
-
 namespace {
 
 constexpr const std::array<BlockField, WrittenFieldCount>& kFields = WrittenFields;
@@ -99,10 +97,7 @@ void DecodeCharData(CharData& target, std::span<const uint8_t, CharacterBlockSiz
 NameCheck CheckCharName(TStream& stream, const std::string& originalName, int64_t position) {
     std::vector<uint8_t> stored(originalName.size() + 1);
     if (!stream.Seek(position) || !stream.Read(stored.data(), stored.size())) return NameCheck::ReadFailed;
-    const auto nul = std::find(stored.begin(), stored.end(), uint8_t{0});
-    if (nul == stored.end()) return NameCheck::Mismatch;
-    const std::string storedName(stored.begin(), nul);
-    return AnsiUpperCase(storedName) == AnsiUpperCase(originalName) ? NameCheck::Pass : NameCheck::Mismatch;
+    return NameMatches(stored, originalName) ? NameCheck::Pass : NameCheck::Mismatch;
 }
 
 namespace {
@@ -139,11 +134,73 @@ void EncodeCharData(const CharData& entry, std::span<uint8_t, CharacterBlockSize
     EncodeFields(entry, block.data(), std::make_index_sequence<kFields.size()>());
 }
 
-bool WriteCharData(TStream& stream, const CharData& entry, int64_t position) {
-    // Only the runs' bytes of this buffer are ever handed to the stream.
-    std::array<uint8_t, CharacterBlockSize> block;
-    EncodeCharData(entry, block);
-    for (const ByteRun& run : kRuns)
-        if (!stream.Seek(position + run.offset) || !stream.Write(block.data() + run.offset, run.length)) return false;
-    return true;
+bool NameMatches(std::span<const uint8_t> block, const std::string& originalName) {
+    if (block.size() <= originalName.size()) return false;
+    const auto end = block.begin() + static_cast<ptrdiff_t>(originalName.size() + 1);
+    const auto nul = std::find(block.begin(), end, uint8_t{0});
+    if (nul == end) return false;
+    return AnsiUpperCase(std::string(block.begin(), nul)) == AnsiUpperCase(originalName);
+}
+
+bool& SpellFlag(CharData& c, int row, int k) {
+    const auto j = static_cast<size_t>(k);
+    switch (row) {
+        case VampireRow: return c.VampireSpells[j];
+        case DarkElfRow: return c.DarkElfSpells[j];
+        case DragonRow: return c.DragonSpells[j];
+        default: return c.SchoolSpells[static_cast<size_t>(row)][j];
+    }
+}
+bool SpellFlag(const CharData& c, int row, int k) { return SpellFlag(const_cast<CharData&>(c), row, k); }
+
+std::string ValueLabel(const BlockField& f) {
+    switch (f.codec) {
+        case FieldCodec::Name: return NameValue.label;
+        case FieldCodec::SkillWord: return std::string("Skill ") + SkillNames[static_cast<size_t>(f.skill)];
+        case FieldCodec::SpellByte:
+            return std::string(SpellRowNames[static_cast<size_t>(SpellRowOf(f))].label) + " spell " +
+                   std::to_string(f.spell + 1);
+        case FieldCodec::U8:
+        case FieldCodec::U16:
+        case FieldCodec::U32: return NumberFieldOf(f.number)->name.label;
+    }
+    return {};
+}
+
+bool SameValue(const BlockField& f, const CharData& entry, std::span<const uint8_t> block,
+               std::array<uint8_t, NameFieldSize>* out) {
+    const uint8_t* p = block.data() + f.offset;
+    std::array<uint8_t, NameFieldSize> bytes{};
+    bool same = false;
+    switch (f.codec) {
+        case FieldCodec::Name:
+            // Bytes 1-255 are all a name's; the tail after its NUL is not.
+            same = DecodeName(block) == entry.Name;
+            bytes = EncodeNameField(entry.Name);
+            break;
+        case FieldCodec::U8:
+        case FieldCodec::U16:
+        case FieldCodec::U32:
+            EncodeLittleEndian(entry.*f.number, bytes.data(), f.width);
+            same = std::equal(p, p + f.width, bytes.begin());
+            break;
+        case FieldCodec::SkillWord: {
+            const auto i = static_cast<size_t>(f.skill);
+            const SkillState file = DecodeSkillWord(p[0], p[1]);
+            const SkillRank rank = RankOf(entry, i);
+            same = file.level == (entry.SkillLevel[i] & SkillLevelBits) && file.Rank() == rank;
+            const uint16_t word = ReplaceSkill(SkillWord(p[0], p[1]), entry.SkillLevel[i], rank);
+            bytes[0] = static_cast<uint8_t>(word);
+            bytes[1] = static_cast<uint8_t>(word >> 8);
+            break;
+        }
+        case FieldCodec::SpellByte: {
+            const bool known = SpellFlag(entry, SpellRowOf(f), f.spell);
+            same = DecodeSpellByte(p[0]) == known;
+            bytes[0] = EncodeSpellByte(known);
+            break;
+        }
+    }
+    if (out) *out = bytes;
+    return same;
 }

@@ -42,7 +42,24 @@ struct CharData {
 };
 
 // The roster: entry i is character block i and item i of the character list.
-extern std::array<CharData, CharacterCount> Characters;
+using Roster = std::array<CharData, CharacterCount>;
+
+// A skill's one rank, by the precedence a load decodes it with.
+constexpr SkillRank RankOf(const CharData& c, size_t skill) {
+    return c.SkillGrandmaster[skill] ? SkillRank::Grandmaster
+           : c.SkillMaster[skill]    ? SkillRank::Master
+           : c.SkillExpert[skill]    ? SkillRank::Expert
+                                     : SkillRank::Normal;
+}
+constexpr void SetRank(CharData& c, size_t skill, SkillRank rank) {
+    c.SkillNormal[skill] = rank == SkillRank::Normal;
+    c.SkillExpert[skill] = rank == SkillRank::Expert;
+    c.SkillMaster[skill] = rank == SkillRank::Master;
+    c.SkillGrandmaster[skill] = rank == SkillRank::Grandmaster;
+}
+// Spell `k` (from 0) of row `row` of the spell grid, in the window's order.
+bool& SpellFlag(CharData& c, int row, int k);
+bool SpellFlag(const CharData& c, int row, int k);
 
 // ---- The character block's fields, as one table -------------------------
 
@@ -60,28 +77,47 @@ struct BlockField {
     int8_t spell = 0;                      // SpellByte: spell 0..10 or 0..3
 };
 
-// A character's numbers as the block holds them, in the order a save writes
-// them. A new number is its CharData member and one line here; where the
-// window shows it, it also has a row in app/value_rows.h.
+// What a value is called: its label as people read it ("Birth year") and its
+// key in the command line's JSON (`birth_year`). Both are required: a value
+// without them does not compile.
+struct ValueName {
+    const char* label;
+    const char* key;
+    consteval ValueName(const char* l, const char* k) : label(l), key(k) {
+        if (!l || !*l || !k || !*k) throw "a value needs a label and a key";
+    }
+};
+
+// A character's numbers as the block holds them. A new number is its CharData
+// member and one line here; where the window shows it, it also has a row in
+// app/value_rows.h, and the command line shows it by this line alone.
 struct NumberField {
     uint16_t offset;
     uint8_t width;  // 1, 2 or 4 bytes, little-endian
     uint32_t CharData::*value;
+    ValueName name;
 };
 inline constexpr NumberField NumberFields[] = {
-    {684, 2, &CharData::Might},
-    {688, 2, &CharData::Intellect},
-    {692, 2, &CharData::Personality},
-    {696, 2, &CharData::Endurance},
-    {704, 2, &CharData::Accuracy},  // speed comes first in the block
-    {700, 2, &CharData::Speed},
-    {708, 2, &CharData::Luck},
-    {7000, 2, &CharData::BirthYear},
-    {718, 2, &CharData::Age},
-    {6988, 4, &CharData::SkillPoints},
-    {683, 1, &CharData::Portrait},
-    {6972, 1, &CharData::Voice},
+    {684, 2, &CharData::Might, {"Might", "might"}},
+    {688, 2, &CharData::Intellect, {"Intellect", "intellect"}},
+    {692, 2, &CharData::Personality, {"Personality", "personality"}},
+    {696, 2, &CharData::Endurance, {"Endurance", "endurance"}},
+    {704, 2, &CharData::Accuracy, {"Accuracy", "accuracy"}},  // speed comes first in the block
+    {700, 2, &CharData::Speed, {"Speed", "speed"}},
+    {708, 2, &CharData::Luck, {"Luck", "luck"}},
+    {7000, 2, &CharData::BirthYear, {"Birth year", "birth_year"}},
+    {718, 2, &CharData::Age, {"Age", "age"}},
+    {6988, 4, &CharData::SkillPoints, {"Skill points", "skill_points"}},
+    {683, 1, &CharData::Portrait, {"Portrait", "portrait"}},
+    {6972, 1, &CharData::Voice, {"Voice", "voice"}},
 };
+inline constexpr ValueName NameValue{"Name", "name"};
+// The line of `member`, or null.
+constexpr const NumberField* NumberFieldOf(uint32_t CharData::*member) {
+    for (const NumberField& f : NumberFields)
+        if (f.value == member) return &f;
+    return nullptr;
+}
 // Every number of CharData (those from Might up to the skills) has its line.
 static_assert(std::size(NumberFields) ==
                   (offsetof(CharData, SkillLevel) - offsetof(CharData, Might)) / sizeof(uint32_t),
@@ -128,6 +164,19 @@ constexpr std::array<BlockField, WrittenFieldCount> MakeWrittenFields() {
 // walks the same table.
 inline constexpr std::array<BlockField, WrittenFieldCount> WrittenFields = chardata_detail::MakeWrittenFields();
 
+// The spell row of a spell field, in the window's order.
+constexpr int SpellRowOf(const BlockField& f) {
+    switch (f.spellSet) {
+        case SpellSet::School: return f.spellRow;
+        case SpellSet::Vampire: return VampireRow;
+        case SpellSet::DarkElf: return DarkElfRow;
+        case SpellSet::Dragon: return DragonRow;
+    }
+    return 0;
+}
+// A field as people read it: "Name", "Might", "Skill Bow", "Fire spell 3".
+std::string ValueLabel(const BlockField& f);
+
 // Overwrites every field of `target` from one 7464-byte block.
 void DecodeCharData(CharData& target, std::span<const uint8_t, CharacterBlockSize> block);
 
@@ -135,6 +184,8 @@ void DecodeCharData(CharData& target, std::span<const uint8_t, CharacterBlockSiz
 // there? Reads the length of `originalName` plus one bytes.
 enum class NameCheck { Pass, Mismatch, ReadFailed };
 NameCheck CheckCharName(TStream& stream, const std::string& originalName, int64_t position);
+// The same check on bytes read already: `block` starts where the block does.
+bool NameMatches(std::span<const uint8_t> block, const std::string& originalName);
 
 // A run of owned bytes in the block: fields that touch one another. A save
 // writes each run with one write, and never a byte between two runs.
@@ -185,12 +236,15 @@ inline constexpr int OwnedBytesPerBlock = [] {
 }();
 
 // Writes every field of `entry` into its place in `block`; bytes outside the
-// fields are left as they are.
+// fields are left as they are. Makes whole blocks (the savegame generator);
+// a save writes only what differs (SaveSavegame).
 void EncodeCharData(const CharData& entry, std::span<uint8_t, CharacterBlockSize> block);
 
-// Writes the owned runs of `entry` into the block at `position`, each with
-// one seek and one write, in block order. Stops at the first failure.
-bool WriteCharData(TStream& stream, const CharData& entry, int64_t position);
+// Does `entry` hold the value of field `f` that `block` holds, decoded as a
+// load decodes it? If not, `out` (when given) gets the field's new bytes:
+// the value, over the file's own bits where the field has some.
+bool SameValue(const BlockField& f, const CharData& entry, std::span<const uint8_t> block,
+               std::array<uint8_t, NameFieldSize>* out = nullptr);
 
 // The system's ANSI upper-casing: CharUpperBuffA on Windows, the
 // Windows-1252 mapping elsewhere.

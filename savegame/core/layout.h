@@ -55,6 +55,30 @@ inline constexpr int DarkElfSpellOffset = SpellGridOffset + 9 * SpellGroupStride
 inline constexpr int VampireSpellOffset = SpellGridOffset + 10 * SpellGroupStride;  // 972
 inline constexpr int DragonSpellOffset = SpellGridOffset + 11 * SpellGroupStride;   // 983
 
+// The spell rows in the window's order, with the names people and the
+// command line's JSON give them.
+struct RowName {
+    const char* label;
+    const char* key;
+};
+inline constexpr int SpellRowCount = SchoolCount + 3;
+inline constexpr int VampireRow = SchoolCount, DarkElfRow = SchoolCount + 1, DragonRow = SchoolCount + 2;
+inline constexpr std::array<RowName, SpellRowCount> SpellRowNames = {{
+    {"Fire", "fire"},
+    {"Air", "air"},
+    {"Water", "water"},
+    {"Earth", "earth"},
+    {"Spirit", "spirit"},
+    {"Mind", "mind"},
+    {"Body", "body"},
+    {"Light", "light"},
+    {"Dark", "dark"},
+    {"Vampire", "vampire"},
+    {"Dark Elf", "dark_elf"},
+    {"Dragon", "dragon"},
+}};
+constexpr int SpellRowLength(int row) { return row < SchoolCount ? SchoolSpellCount : MinorSpellCount; }
+
 inline constexpr int NameFieldSize = 32;
 inline constexpr int MaxNameLength = NameFieldSize - 1;
 inline constexpr int ClassCodeOffset = 682;
@@ -63,28 +87,65 @@ inline constexpr int ClassCodeOffset = 682;
 const char* ClassTitle(uint8_t code);
 
 // The skill word: level in bits 0-5, Expert bit 6, Master bit 7,
-// Grandmaster bit 8, bits 9-15 not ours.
+// Grandmaster bit 8. Bits 9-15 are the game's: the editor neither reads them
+// nor changes them.
+inline constexpr uint16_t SkillLevelBits = 0x003F;
+inline constexpr uint16_t SkillExpertBit = 0x0040;
+inline constexpr uint16_t SkillMasterBit = 0x0080;
+inline constexpr uint16_t SkillGrandmasterBit = 0x0100;
+inline constexpr uint16_t SkillRankBits = SkillExpertBit | SkillMasterBit | SkillGrandmasterBit;
+inline constexpr uint16_t SkillForeignBits = static_cast<uint16_t>(~(SkillLevelBits | SkillRankBits));
+
+// A skill has one rank; in the order of the rank list on the skills page.
+enum class SkillRank : uint8_t { Normal, Expert, Master, Grandmaster };
+inline constexpr std::array<const char*, 4> RankNames = {"Normal", "Expert", "Master", "Grandmaster"};
+constexpr const char* RankName(SkillRank rank) { return RankNames[static_cast<size_t>(rank)]; }
+
+// The skills as the skill list names them, in its order.
+inline constexpr std::array<const char*, SkillCount> SkillNames = {
+    "Staff",        "Sword",         "Dagger",         "Axe",           "Spear",        "Bow",
+    "Mace",         "Shield",        "Leather",        "Chain",         "Plate",        "Fire Magic",
+    "Air Magic",    "Water Magic",   "Earth Magic",    "Spirit Magic",  "Mind Magic",   "Body Magic",
+    "Light Magic",  "Dark Magic",    "Dark Elf Magic", "Vampire Magic", "Dragon Magic", "ID Item",
+    "Merchant",     "Repair",        "Body Building",  "Meditation",    "Perception",   "Regeneration",
+    "Disarm Traps", "ID Monster",    "Armsmaster",     "Alchemy",       "Learning",
+};
+
 struct SkillState {
     uint32_t level = 0;
     bool normal = false;
     bool expert = false;
     bool master = false;
     bool grandmaster = false;
+    constexpr SkillRank Rank() const {
+        return grandmaster ? SkillRank::Grandmaster : master ? SkillRank::Master : expert ? SkillRank::Expert
+                                                                                         : SkillRank::Normal;
+    }
 };
+constexpr uint16_t SkillWord(uint8_t low, uint8_t high) { return static_cast<uint16_t>(low | (high << 8)); }
 constexpr SkillState DecodeSkillWord(uint8_t low, uint8_t high) {
     // Only one rank survives, by precedence: Grandmaster, Master, Expert, Normal.
+    const uint16_t word = SkillWord(low, high);
     SkillState s;
-    s.level = low & 0x3Fu;
-    s.grandmaster = (high & 1u) != 0;
-    s.master = (low & 0x80u) != 0 && !s.grandmaster;
-    s.expert = (low & 0x40u) != 0 && !s.grandmaster && !s.master;
+    s.level = word & SkillLevelBits;
+    s.grandmaster = (word & SkillGrandmasterBit) != 0;
+    s.master = (word & SkillMasterBit) != 0 && !s.grandmaster;
+    s.expert = (word & SkillExpertBit) != 0 && !s.grandmaster && !s.master;
     s.normal = !s.grandmaster && !s.master && !s.expert;
     return s;
 }
 // Each set flag is encoded for itself; only the level's low six bits fit.
 constexpr std::array<uint8_t, 2> EncodeSkillWord(uint32_t level, bool expert, bool master, bool grandmaster) {
-    const auto low = static_cast<uint8_t>((level & 0x3Fu) | (master ? 0x80u : 0u) | (expert ? 0x40u : 0u));
-    return {low, static_cast<uint8_t>(grandmaster ? 1 : 0)};
+    const auto word = static_cast<uint16_t>((level & SkillLevelBits) | (expert ? SkillExpertBit : 0) |
+                                            (master ? SkillMasterBit : 0) | (grandmaster ? SkillGrandmasterBit : 0));
+    return {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+}
+// A changed skill as a save writes it over the word the file holds: the new
+// level and the one new rank, and the file's own bits 9-15 as they were.
+constexpr uint16_t ReplaceSkill(uint16_t fileWord, uint32_t level, SkillRank rank) {
+    constexpr uint16_t rankBit[] = {0, SkillExpertBit, SkillMasterBit, SkillGrandmasterBit};
+    return static_cast<uint16_t>((fileWord & SkillForeignBits) | (level & SkillLevelBits) |
+                                 rankBit[static_cast<size_t>(rank)]);
 }
 
 // Every number in the file is little-endian, 1 to 4 bytes wide: one codec

@@ -11,14 +11,6 @@ void AppendRuns(OwnedImage& image, const uint8_t* block) {
     for (const ByteRun& run : OwnedRuns) image.insert(image.end(), block + run.offset, block + run.offset + run.length);
 }
 
-void AppendParty(OwnedImage& image, const Party& values) {
-    for (const PartyField& f : PartyFields) {
-        uint8_t bytes[4];
-        EncodeLittleEndian(values.*f.value, bytes, f.width);
-        image.insert(image.end(), bytes, bytes + f.width);
-    }
-}
-
 }  // namespace
 
 ReadStatus ReadSavegame(TStream& stream, Savegame& out) {
@@ -54,18 +46,6 @@ ReadStatus ReadSavegameFile(FileSystem& files, const std::string& path, Savegame
     return ReadSavegame(*stream, out);
 }
 
-NameCheckResult CheckNames(TStream& stream, int64_t size, const Roster& roster) {
-    NameCheckResult result;
-    for (int i = 0; i < CharacterCount; ++i) {
-        switch (CheckCharName(stream, roster[static_cast<size_t>(i)].OriginalName, BlockPosition(size, i))) {
-            case NameCheck::Pass: break;
-            case NameCheck::Mismatch: result.mismatches.push_back(i); break;
-            case NameCheck::ReadFailed: result.readFailed = true; return result;
-        }
-    }
-    return result;
-}
-
 ImageCheck CompareOwned(TStream& stream, int64_t size, const OwnedImage& image) {
     if (image.size() != OwnedImageSize) return ImageCheck::Changed;
     std::array<uint8_t, CharacterBlockSize> now;
@@ -86,51 +66,199 @@ ImageCheck CompareOwned(TStream& stream, int64_t size, const OwnedImage& image) 
     return same ? ImageCheck::Same : ImageCheck::Changed;
 }
 
-OwnedImage EncodeOwned(const Roster& roster, const Party& values) {
-    OwnedImage image;
-    image.reserve(OwnedImageSize);
-    std::array<uint8_t, CharacterBlockSize> block{};
-    for (const CharData& entry : roster) {
-        EncodeCharData(entry, block);
-        AppendRuns(image, block.data());
-    }
-    AppendParty(image, values);
-    return image;
-}
-
-bool WriteOwned(TStream& stream, int64_t size, const Roster& roster, const Party& values, bool* written) {
-    if (written) *written = false;
-    for (int i = 0; i < CharacterCount; ++i)
-        if (!WriteCharData(stream, roster[static_cast<size_t>(i)], BlockPosition(size, i))) return false;
-    for (const PartyField& f : PartyFields) {
-        uint8_t bytes[4];
-        EncodeLittleEndian(values.*f.value, bytes, f.width);
-        if (!stream.Seek(f.Position(size)) || !stream.Write(bytes, f.width)) return false;
-    }
-    if (written) *written = true;
-    // On the disk before the file is let go, or the save did not happen.
-    return stream.Flush();
-}
-
 std::string NameAsStored(const std::string& name) {
     const auto field = EncodeNameField(name);
     return std::string(field.begin(), std::find(field.begin(), field.end(), uint8_t{0}));
 }
 
-// ---- All at once --------------------------------------------------------
+// ---- The save -------------------------------------------------------------
 
-WriteResult WriteSavegameFile(FileSystem& files, const std::string& path, const Roster& roster, const Party& values) {
-    auto stream = files.OpenStream(path, OpenMode::ReadWrite);
-    if (!stream) return {WriteStatus::CannotOpen, {}};
+bool ReadBlocks(TStream& stream, int64_t size, FileBlocks& out) {
+    out.size = size;
+    out.blocks.resize(size_t{CharacterCount} * CharacterBlockSize);
+    // The blocks lie end to end: one read for all 36.
+    if (!stream.Seek(BlockPosition(size, 0)) || !stream.Read(out.blocks.data(), out.blocks.size())) return false;
+    size_t at = 0;
+    for (const PartyField& f : PartyFields) {
+        if (!stream.Seek(f.Position(size)) || !stream.Read(out.party.data() + at, f.width)) return false;
+        at += f.width;
+    }
+    return true;
+}
+
+OwnedImage ImageOf(const FileBlocks& file) {
+    OwnedImage image;
+    image.reserve(OwnedImageSize);
+    for (int i = 0; i < CharacterCount; ++i) AppendRuns(image, file.Block(i).data());
+    image.insert(image.end(), file.party.begin(), file.party.end());
+    return image;
+}
+
+std::string ValueLabel(const ValueRef& value) {
+    if (value.character < 0) return PartyFields[static_cast<size_t>(value.field)].name.label;
+    return ValueLabel(WrittenFields[static_cast<size_t>(value.field)]);
+}
+
+namespace {
+
+// The fields in block order, so that values that touch come one after the other.
+const std::array<size_t, WrittenFieldCount> kBlockOrder = [] {
+    std::array<size_t, WrittenFieldCount> order;
+    for (size_t f = 0; f < order.size(); ++f) order[f] = f;
+    std::sort(order.begin(), order.end(),
+              [](size_t a, size_t b) { return WrittenFields[a].offset < WrittenFields[b].offset; });
+    return order;
+}();
+
+}  // namespace
+
+SavePlan PlanSave(const FileBlocks& file, const Roster& roster, const Party& values) {
+    SavePlan plan;
+    FileBlocks& after = plan.after;
+    after = file;
+    std::array<uint8_t, NameFieldSize> bytes;
+    auto add = [&](ValueRef ref, int64_t position, const uint8_t* p, size_t n) {
+        plan.changed.push_back(ref);
+        // Values that touch share one write; a gap never gets one.
+        if (!plan.writes.empty()) {
+            PositionedWrite& last = plan.writes.back();
+            if (last.position + static_cast<int64_t>(last.bytes.size()) == position) {
+                last.bytes.insert(last.bytes.end(), p, p + n);
+                return;
+            }
+        }
+        plan.writes.push_back({position, std::vector<uint8_t>(p, p + n)});
+    };
+    for (int i = 0; i < CharacterCount; ++i) {
+        const auto block = file.Block(i);
+        const CharData& entry = roster[static_cast<size_t>(i)];
+        uint8_t* changed = after.blocks.data() + size_t(i) * CharacterBlockSize;
+        for (const size_t f : kBlockOrder) {
+            const BlockField& field = WrittenFields[f];
+            if (SameValue(field, entry, block, &bytes)) continue;
+            std::copy(bytes.begin(), bytes.begin() + field.width, changed + field.offset);
+            add({i, static_cast<int>(f)}, BlockPosition(file.size, i) + field.offset, bytes.data(), field.width);
+        }
+    }
+    size_t at = 0;
+    for (size_t f = 0; f < PartyFields.size(); ++f) {
+        const PartyField& field = PartyFields[f];
+        uint8_t* p = after.party.data() + at;
+        EncodeLittleEndian(values.*field.value, bytes.data(), field.width);
+        if (!std::equal(bytes.begin(), bytes.begin() + field.width, p)) {
+            std::copy(bytes.begin(), bytes.begin() + field.width, p);
+            add({-1, static_cast<int>(f)}, field.Position(file.size), p, field.width);
+        }
+        at += field.width;
+    }
+    return plan;
+}
+
+namespace {
+
+// `saved` becomes what `file` holds.
+void TakeOver(Savegame& saved, const FileBlocks& file) {
+    saved.Size = file.size;
+    saved.Owned = ImageOf(file);
+    for (int i = 0; i < CharacterCount; ++i) DecodeCharData(saved.Characters[static_cast<size_t>(i)], file.Block(i));
+    size_t at = 0;
+    for (const PartyField& f : PartyFields) {
+        saved.Values.*f.value = DecodeLittleEndian(file.party.data() + at, f.width);
+        at += f.width;
+    }
+}
+
+SaveResult Refused(SaveResult result, SaveStatus status) {
+    result.status = status;
+    return result;
+}
+
+}  // namespace
+
+SaveResult SaveSavegame(FileSystem& files, const SaveRequest& request) {
+    SaveResult result;
+    auto stream = files.OpenStream(request.path, OpenMode::ReadWrite);
+    if (!stream) return Refused(std::move(result), SaveStatus::CannotOpen);
     const int64_t size = stream->Size();
+    result.size = size;
     switch (CheckSize(size)) {
-        case SizeCheck::TooSmall: return {WriteStatus::TooSmall, {}};
-        case SizeCheck::TooLarge: return {WriteStatus::TooLarge, {}};
+        case SizeCheck::TooSmall: return Refused(std::move(result), SaveStatus::TooSmall);
+        case SizeCheck::TooLarge: return Refused(std::move(result), SaveStatus::TooLarge);
         case SizeCheck::Ok: break;
     }
-    NameCheckResult names = CheckNames(*stream, size, roster);
-    if (names.readFailed) return {WriteStatus::ReadFailed, std::move(names.mismatches)};
-    if (!names.mismatches.empty()) return {WriteStatus::NamesDiffer, std::move(names.mismatches)};
-    if (!WriteOwned(*stream, size, roster, values)) return {WriteStatus::WriteFailed, {}};
-    return {};
+    Roster& roster = *request.roster;
+    Savegame& saved = *request.saved;
+
+    // A block that no longer starts with the name the load found means the
+    // file is not the one that was loaded: writing into it would corrupt it,
+    // so every name is checked before anything is written.
+    FileBlocks file;
+    if (!ReadBlocks(*stream, size, file)) return Refused(std::move(result), SaveStatus::ReadFailed);
+    for (int i = 0; i < CharacterCount; ++i)
+        if (!NameMatches(file.Block(i), roster[static_cast<size_t>(i)].OriginalName)) result.mismatches.push_back(i);
+    if (!result.mismatches.empty()) return Refused(std::move(result), SaveStatus::NamesDiffer);
+
+    // The same party, but not the same file: another program (or a newer
+    // savegame copied in place) changed it since it was read or written.
+    const OwnedImage now = ImageOf(file);
+    result.fileChanged = size != saved.Size || now != saved.Owned;
+    if (result.fileChanged && !(request.fileChanged && request.fileChanged()))
+        return Refused(std::move(result), SaveStatus::Cancelled);
+
+    // Compared with the file as it is now: after "save anyway" the editor's
+    // values replace another program's, and that program's other bytes stay.
+    result.plan = PlanSave(file, roster, request.values);
+    if (result.plan.Empty()) {
+        // Nothing to write, so nothing to back up or flush. The file as read
+        // is what the next save compares with.
+        TakeOver(saved, file);
+        return Refused(std::move(result), SaveStatus::NothingToWrite);
+    }
+
+    if (request.backup) {
+        result.backupTried = true;
+        result.backup = MakeBackup(files, request.path, *stream, request.now);
+        if (result.backup.status == BackupStatus::ReadFailed) return Refused(std::move(result), SaveStatus::ReadFailed);
+        if (result.backup.status != BackupStatus::Made &&
+            !(request.noBackup && request.noBackup(result.backup)))
+            return Refused(std::move(result), SaveStatus::Cancelled);
+    }
+
+    bool ok = true;
+    for (const PositionedWrite& w : result.plan.writes) {
+        if (!stream->Seek(w.position) || !stream->Write(w.bytes.data(), w.bytes.size())) {
+            ok = false;
+            break;
+        }
+        ++result.writesDone;
+    }
+    if (ok) {
+        result.everyWriteDone = true;
+        // What the next save compares with is what this one wrote, even if
+        // the flush or the read back below cannot confirm it.
+        TakeOver(saved, result.plan.after);
+        for (size_t i = 0; i < roster.size(); ++i) roster[i].OriginalName = saved.Characters[i].OriginalName;
+        // On the disk before the file is let go, or the save did not happen.
+        ok = stream->Flush();
+    }
+    stream.reset();
+    result.status = ok ? SaveStatus::Written : SaveStatus::WriteFailed;
+
+    if (request.readBack) {
+        result.readBackDone = true;
+        result.readBackStatus = ReadSavegameFile(files, request.path, result.readBackSave);
+    }
+    return result;
+}
+
+SaveResult SaveEdited(FileSystem& files, const std::string& path, Savegame& saved, const Savegame& edited) {
+    Roster roster = edited.Characters;
+    for (size_t i = 0; i < roster.size(); ++i) roster[i].OriginalName = saved.Characters[i].OriginalName;
+    SaveRequest request;
+    request.path = path;
+    request.saved = &saved;
+    request.roster = &roster;
+    request.values = edited.Values;
+    request.fileChanged = [] { return true; };
+    return SaveSavegame(files, request);
 }

@@ -12,10 +12,10 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
-
-using Roster = std::array<CharData, CharacterCount>;
 
 // The party's values, which lie outside the character blocks.
 struct Party {
@@ -28,7 +28,7 @@ struct Party {
 // back from the end of the file), how wide, which value. One little-endian
 // codec serves both.
 struct PartyField {
-    const char* name;
+    ValueName name;
     int32_t anchor;
     uint8_t width;
     uint32_t Party::*value;
@@ -36,8 +36,8 @@ struct PartyField {
 };
 // In the order a save writes them: gold, then food.
 inline constexpr std::array<PartyField, 2> PartyFields = {{
-    {"gold", GoldAnchor, 4, &Party::Gold},
-    {"food", FoodAnchor, 4, &Party::Food},
+    {{"Gold", "gold"}, GoldAnchor, 4, &Party::Gold},
+    {{"Food", "food"}, FoodAnchor, 4, &Party::Food},
 }};
 
 enum class SizeCheck { Ok, TooSmall, TooLarge };
@@ -66,40 +66,113 @@ ReadStatus ReadSavegame(TStream& stream, Savegame& out);
 // Opens `path` for reading first.
 ReadStatus ReadSavegameFile(FileSystem& files, const std::string& path, Savegame& out);
 
-// ---- Writing, step by step --------------------------------------------
-
-// Does every block still start with the name the last load found there?
-// Every entry is checked before anything is written.
-struct NameCheckResult {
-    std::vector<int> mismatches;  // in block order
-    bool readFailed = false;      // the checks stopped there
-};
-NameCheckResult CheckNames(TStream& stream, int64_t size, const Roster& roster);
+// ---- Writing --------------------------------------------------------------
 
 // Reads every owned run and gold and food as the file holds them now, one
 // read each, and compares them with `image`.
 enum class ImageCheck { Same, Changed, ReadFailed };
 ImageCheck CompareOwned(TStream& stream, int64_t size, const OwnedImage& image);
 
-// The image a save of `roster` and `values` leaves in the file.
-OwnedImage EncodeOwned(const Roster& roster, const Party& values);
-
-// Writes every owned run of the 36 blocks, in block order, then gold, then
-// food: one seek and one write each, 650 in all, then flushes. `written`
-// tells whether every run reached the file (the flush may still have failed).
-bool WriteOwned(TStream& stream, int64_t size, const Roster& roster, const Party& values, bool* written = nullptr);
-
-// The name each block starts with after a save of `entry`.
+// The name each block starts with after a save writes `name`.
 std::string NameAsStored(const std::string& name);
 
-// ---- All at once --------------------------------------------------------
-
-enum class WriteStatus { Ok, CannotOpen, TooSmall, TooLarge, ReadFailed, NamesDiffer, WriteFailed };
-struct WriteResult {
-    WriteStatus status = WriteStatus::Ok;
-    std::vector<int> mismatches;
+// One value of the file: a field of character `character`'s block, or with
+// `character` -1 the party's value `field` (0 gold, 1 food).
+struct ValueRef {
+    int character = -1;
+    int field = 0;  // index in WrittenFields, or in PartyFields
+    bool operator==(const ValueRef&) const = default;
 };
-// Opens `path` for reading and writing, checks its size and every name, then
-// writes the fields, gold and food, and flushes. No guard and no backup: the
-// window adds those between the steps.
-WriteResult WriteSavegameFile(FileSystem& files, const std::string& path, const Roster& roster, const Party& values);
+// "Might", "Skill Bow", "Fire spell 3", "Gold".
+std::string ValueLabel(const ValueRef& value);
+
+// The file's 36 blocks and the party's bytes, as a save reads them.
+struct FileBlocks {
+    int64_t size = 0;
+    std::vector<uint8_t> blocks;  // CharacterCount * CharacterBlockSize
+    std::array<uint8_t, 8> party{};  // gold, then food
+    std::span<const uint8_t, CharacterBlockSize> Block(int i) const {
+        return std::span<const uint8_t, CharacterBlockSize>(blocks.data() + size_t(i) * CharacterBlockSize,
+                                                            CharacterBlockSize);
+    }
+};
+bool ReadBlocks(TStream& stream, int64_t size, FileBlocks& out);
+// The owned bytes of `file`, as a load's image holds them.
+OwnedImage ImageOf(const FileBlocks& file);
+struct PositionedWrite {
+    int64_t position = 0;
+    std::vector<uint8_t> bytes;
+};
+// What a save of the editor's values does to the file as it is now: the
+// values that differ, and the writes that give the file the editor's values,
+// each inside the bytes of one changed value or of changed values that
+// touch. Nothing else is written.
+struct SavePlan {
+    std::vector<ValueRef> changed;
+    std::vector<PositionedWrite> writes;
+    FileBlocks after;  // the file's blocks and party once every write is done
+    bool Empty() const { return writes.empty(); }
+};
+
+enum class SaveStatus {
+    Written,         // every write made and flushed
+    NothingToWrite,  // the file already holds every value: nothing written, no backup, no flush
+    CannotOpen,
+    TooSmall,
+    TooLarge,
+    ReadFailed,      // reading the file before any write
+    NamesDiffer,     // a block no longer starts with its name: nothing written
+    Cancelled,       // a question was answered no: nothing written
+    WriteFailed,     // a write or the flush failed: the file may be part written
+};
+
+struct SaveRequest {
+    std::string path;
+    // What the editor last read from or wrote to the file: the guard compares
+    // with it; after a save that wrote everything it holds what the file holds.
+    Savegame* saved = nullptr;
+    // The values to save; their OriginalName is what the name checks expect.
+    Roster* roster = nullptr;
+    Party values;
+    bool backup = false;  // a verified backup before the first write
+    std::tm now{};        // for the backup's name
+    // The file's values changed since `saved` was read or written: save
+    // anyway (true), or write nothing (false)?
+    std::function<bool()> fileChanged;
+    // The backup could not be made: save without one (true)?
+    std::function<bool(const BackupResult&)> noBackup;
+    // Read the file again after the writes, into `readBack`.
+    bool readBack = false;
+};
+
+struct SaveResult {
+    SaveStatus status = SaveStatus::Written;
+    int64_t size = 0;
+    std::vector<int> mismatches;  // blocks that no longer start with their name
+    bool fileChanged = false;     // the guard found other values
+    bool backupTried = false;
+    BackupResult backup;
+    SavePlan plan;
+    int writesDone = 0;
+    bool everyWriteDone = false;  // the flush may still have failed
+    // The read back, when asked for and something was written.
+    bool readBackDone = false;
+    ReadStatus readBackStatus = ReadStatus::Ok;
+    Savegame readBackSave;
+};
+
+// The whole save: opens `path` for reading and writing (never blocking on a
+// pipe or device), checks its size, reads the blocks and the party's values,
+// checks every name, asks `fileChanged` when the values are not those of
+// `saved`, plans the writes of the values that differ, makes the backup
+// (asking `noBackup` when it fails), writes, flushes once, and reads the
+// file back when asked. On every write done, `saved` and the roster's
+// OriginalName hold what the file now holds.
+SaveResult SaveSavegame(FileSystem& files, const SaveRequest& request);
+
+// The values of `roster` and `values` that `file` does not hold, and their writes.
+SavePlan PlanSave(const FileBlocks& file, const Roster& roster, const Party& values);
+
+// Saves `edited` over the file `saved` was read from: no backup, and the
+// file changed since is written over. For tools and tests.
+SaveResult SaveEdited(FileSystem& files, const std::string& path, Savegame& saved, const Savegame& edited);

@@ -17,13 +17,11 @@ namespace {
 class QtWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        Characters = {};
         file->bytes = MakeSavegame({12, 0, false});
         h = std::make_unique<QtHarness>(file);
     }
     void TearDown() override {
         h.reset();
-        Characters = {};
     }
     void Load() {
         h->User().Click(*h->Form().MainButton1);

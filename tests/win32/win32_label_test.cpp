@@ -119,13 +119,11 @@ Picture Reference(Win32Backend& backend, const TLabel& label, HDC like, SIZE ext
 class Win32Labels : public ::testing::Test {
 protected:
     void SetUp() override {
-        Characters = {};
         file->bytes = MakeSavegame({12, 0, false});
         h = std::make_unique<Win32Harness>(file);
     }
     void TearDown() override {
         h.reset();
-        Characters = {};
     }
     void Load() {
         h->User().Click(*h->Form().MainButton1);

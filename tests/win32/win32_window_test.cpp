@@ -14,13 +14,11 @@ namespace {
 class Win32Window : public ::testing::Test {
 protected:
     void SetUp() override {
-        Characters = {};
         file->bytes = MakeSavegame({12, 0, false});
         h = std::make_unique<Win32Harness>(file);
     }
     void TearDown() override {
         h.reset();
-        Characters = {};
     }
     void Load() {
         h->User().Click(*h->Form().MainButton1);
@@ -159,7 +157,6 @@ TEST(Win32OnDisk, LoadEditSaveInTheCurrentFolder) {
     const std::vector<uint8_t> original = MakeSavegame({8, 600000, true});
     folder.Put(original);
     {
-        Characters = {};
         Win32Harness h(nullptr);
         h.User().Click(*h.Form().MainButton1);
         h.User().TypeInto(*h.Form().GoldEdit, "42");
@@ -167,10 +164,9 @@ TEST(Win32OnDisk, LoadEditSaveInTheCurrentFolder) {
         h.User().Click(*h.Form().MainButton3);
         EXPECT_EQ(h.TakeBoxes(), (std::vector<ShownBox>{FileOpenedBox, ConfirmBox, FileOpenedBox}));
     }
-    std::vector<uint8_t> expected = NormalisedSave(original);
-    const auto gold = static_cast<size_t>(GoldPosition(600000));
-    expected[gold] = 42;
-    expected[gold + 1] = expected[gold + 2] = expected[gold + 3] = 0;
+    // A file with stray bytes in names, skills and spells: only the gold changes.
+    std::vector<uint8_t> expected = original;
+    ExpectNumber(expected, GoldPosition(600000), 4, 42);
     EXPECT_EQ(FirstDifference(folder.Get(), expected), -1);
     // Beside the savegame only the backup of the file as it was.
     EXPECT_EQ(folder.Entries(), 2u);
@@ -178,7 +174,6 @@ TEST(Win32OnDisk, LoadEditSaveInTheCurrentFolder) {
     ASSERT_EQ(backups.size(), 1u);
     std::ifstream in(backups[0].path(), std::ios::binary);
     EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), original);
-    Characters = {};
 }
 
 }  // namespace

@@ -16,27 +16,28 @@ std::vector<bool> OwnedBytes(int64_t size) {
     return owned;
 }
 
-std::vector<uint8_t> NormalisedSave(const std::vector<uint8_t>& original) {
-    // Written from the layout's rules, apart from the editor's own encoder.
-    std::vector<uint8_t> out = original;
-    const auto size = static_cast<int64_t>(original.size());
-    for (int i = 0; i < CharacterCount; ++i) {
-        uint8_t* block = out.data() + BlockPosition(size, i);
-        // Name: the bytes up to the first NUL, at most 31, then zeros.
-        const size_t length = static_cast<size_t>(std::find(block, block + CharacterBlockSize, 0) - block);
-        for (size_t b = std::min<size_t>(length, 31); b < 32; ++b) block[b] = 0;
-        for (int s = 0; s < SkillCount; ++s) {
-            uint8_t* w = block + 720 + 2 * SkillSlot[static_cast<size_t>(s)];
-            const bool gm = w[1] & 1;
-            const bool master = !gm && (w[0] & 0x80);
-            const bool expert = !gm && !master && (w[0] & 0x40);
-            w[0] = static_cast<uint8_t>((w[0] & 0x3F) | (master ? 0x80 : 0) | (expert ? 0x40 : 0));
-            w[1] = gm ? 1 : 0;
-        }
-        for (int b = 862; b < 862 + 99; ++b) block[b] = block[b] ? 1 : 0;
-        for (int base : {961, 972, 983})
-            for (int j = 0; j < 4; ++j) block[base + j] = block[base + j] ? 1 : 0;
-    }
-    return out;
+void ExpectName(std::vector<uint8_t>& file, int64_t block, const std::string& name) {
+    uint8_t* p = file.data() + block;
+    const size_t end = static_cast<size_t>(CharacterBlockSize);
+    const size_t length = static_cast<size_t>(std::find(p, p + end, 0) - p);
+    if (std::string(reinterpret_cast<const char*>(p), length) == name) return;
+    for (size_t b = 0; b < 32; ++b) p[b] = b < name.size() && b < 31 ? static_cast<uint8_t>(name[b]) : 0;
+}
+
+void ExpectNumber(std::vector<uint8_t>& file, int64_t at, int width, uint32_t value) {
+    for (int b = 0; b < width; ++b) file[static_cast<size_t>(at + b)] = static_cast<uint8_t>(value >> (8 * b));
+}
+
+void ExpectSkill(std::vector<uint8_t>& file, int64_t at, uint32_t level, int rank) {
+    uint8_t* w = file.data() + at;
+    const int fileRank = (w[1] & 1) ? 3 : (w[0] & 0x80) ? 2 : (w[0] & 0x40) ? 1 : 0;
+    if ((w[0] & 0x3F) == (level & 0x3F) && fileRank == rank) return;
+    w[0] = static_cast<uint8_t>((level & 0x3F) | (rank == 1 ? 0x40 : 0) | (rank == 2 ? 0x80 : 0));
+    w[1] = static_cast<uint8_t>((w[1] & 0xFE) | (rank == 3 ? 1 : 0));
+}
+
+void ExpectSpell(std::vector<uint8_t>& file, int64_t at, bool known) {
+    uint8_t& b = file[static_cast<size_t>(at)];
+    if ((b != 0) != known) b = known ? 1 : 0;
 }
 

@@ -24,90 +24,8 @@
 
 namespace {
 
-// ---- Names as the window shows them ---------------------------------------
-
-constexpr std::array<const char*, SkillCount> kSkillNames = {
-    "Staff",        "Sword",         "Dagger",         "Axe",           "Spear",        "Bow",
-    "Mace",         "Shield",        "Leather",        "Chain",         "Plate",        "Fire Magic",
-    "Air Magic",    "Water Magic",   "Earth Magic",    "Spirit Magic",  "Mind Magic",   "Body Magic",
-    "Light Magic",  "Dark Magic",    "Dark Elf Magic", "Vampire Magic", "Dragon Magic", "ID Item",
-    "Merchant",     "Repair",        "Body Building",  "Meditation",    "Perception",   "Regeneration",
-    "Disarm Traps", "ID Monster",    "Armsmaster",     "Alchemy",       "Learning",
-};
-constexpr std::array<const char*, 4> kRankNames = {"Normal", "Expert", "Master", "Grandmaster"};
-
-// The spell rows in the window's order: the nine schools, then Vampire,
-// Dark Elf and Dragon.
-struct SpellRow {
-    const char* label;
-    const char* key;  // in the JSON
-};
-constexpr std::array<SpellRow, SchoolCount> kSchools = {{
-    {"Fire", "fire"},
-    {"Air", "air"},
-    {"Water", "water"},
-    {"Earth", "earth"},
-    {"Spirit", "spirit"},
-    {"Mind", "mind"},
-    {"Body", "body"},
-    {"Light", "light"},
-    {"Dark", "dark"},
-}};
-constexpr SpellRow kVampire = {"Vampire", "vampire"};
-constexpr SpellRow kDarkElf = {"Dark Elf", "dark_elf"};
-constexpr SpellRow kDragon = {"Dragon", "dragon"};
-
-struct NumberRow {
-    uint32_t CharData::*member;
-    const char* label;
-    const char* key;  // in the JSON
-};
-constexpr std::array<NumberRow, 12> kNumbers = {{
-    {&CharData::Might, "Might", "might"},
-    {&CharData::Intellect, "Intellect", "intellect"},
-    {&CharData::Personality, "Personality", "personality"},
-    {&CharData::Endurance, "Endurance", "endurance"},
-    {&CharData::Accuracy, "Accuracy", "accuracy"},
-    {&CharData::Speed, "Speed", "speed"},
-    {&CharData::Luck, "Luck", "luck"},
-    {&CharData::BirthYear, "Birth year", "birth_year"},
-    {&CharData::Age, "Age", "age"},
-    {&CharData::SkillPoints, "Skill points", "skill_points"},
-    {&CharData::Voice, "Voice", "voice"},
-    {&CharData::Portrait, "Portrait", "portrait"},
-}};
-
 constexpr int kFirstOddClass = 16;
 constexpr int kFigureCount = 28;  // portraits and voices 0..27
-
-const char* RankName(const SkillState& s) {
-    return kRankNames[s.grandmaster ? 3 : s.master ? 2 : s.expert ? 1 : 0];
-}
-
-const SpellRow& RowOf(const BlockField& f) {
-    switch (f.spellSet) {
-        case SpellSet::School: return kSchools[static_cast<size_t>(f.spellRow)];
-        case SpellSet::Vampire: return kVampire;
-        case SpellSet::DarkElf: return kDarkElf;
-        case SpellSet::Dragon: return kDragon;
-    }
-    return kSchools[0];
-}
-
-std::string FieldLabel(const BlockField& f) {
-    switch (f.codec) {
-        case FieldCodec::Name: return "Name";
-        case FieldCodec::SkillWord: return std::string("Skill ") + kSkillNames[static_cast<size_t>(f.skill)];
-        case FieldCodec::SpellByte: return std::string(RowOf(f).label) + " spell " + std::to_string(f.spell + 1);
-        case FieldCodec::U8:
-        case FieldCodec::U16:
-        case FieldCodec::U32:
-            for (const NumberRow& row : kNumbers)
-                if (row.member == f.number) return row.label;
-            break;
-    }
-    return "field at " + std::to_string(f.offset);
-}
 
 std::string Quoted(const std::string& bytes) { return "\"" + Windows1252ToUtf8(bytes) + "\""; }
 
@@ -121,7 +39,7 @@ std::string FieldValue(const BlockField& f, const RawBlock& block) {
         case FieldCodec::Name: return Quoted(NameOf(block));
         case FieldCodec::SkillWord: {
             const SkillState s = DecodeSkillWord(p[0], p[1]);
-            return std::to_string(s.level) + " " + RankName(s);
+            return std::to_string(s.level) + " " + RankName(s.Rank());
         }
         case FieldCodec::SpellByte: return DecodeSpellByte(p[0]) ? "known" : "not known";
         case FieldCodec::U8:
@@ -208,25 +126,20 @@ nlohmann::ordered_json CharacterJson(int index, const CharData& c, const RawBloc
     nlohmann::ordered_json j;
     j["number"] = index + 1;
     j["offset"] = BlockPosition(size, index);
-    j["name"] = Windows1252ToUtf8(c.Name);
+    j[NameValue.key] = Windows1252ToUtf8(c.Name);
     j["class_code"] = block[ClassCodeOffset];
     j["class"] = c.ClassTitle;
-    for (const NumberRow& row : kNumbers) j[row.key] = c.*row.member;
+    for (const NumberField& f : NumberFields) j[f.name.key] = c.*f.value;
     auto skills = nlohmann::ordered_json::array();
-    for (size_t k = 0; k < SkillCount; ++k) {
-        SkillState s;
-        s.normal = c.SkillNormal[k];
-        s.expert = c.SkillExpert[k];
-        s.master = c.SkillMaster[k];
-        s.grandmaster = c.SkillGrandmaster[k];
-        skills.push_back({{"name", kSkillNames[k]}, {"level", c.SkillLevel[k]}, {"rank", RankName(s)}});
-    }
+    for (size_t k = 0; k < SkillCount; ++k)
+        skills.push_back({{"name", SkillNames[k]}, {"level", c.SkillLevel[k]}, {"rank", RankName(RankOf(c, k))}});
     j["skills"] = std::move(skills);
     nlohmann::ordered_json spells;
-    for (size_t k = 0; k < SchoolCount; ++k) spells[kSchools[k].key] = c.SchoolSpells[k];
-    spells[kVampire.key] = c.VampireSpells;
-    spells[kDarkElf.key] = c.DarkElfSpells;
-    spells[kDragon.key] = c.DragonSpells;
+    for (int r = 0; r < SpellRowCount; ++r) {
+        auto known = nlohmann::ordered_json::array();
+        for (int k = 0; k < SpellRowLength(r); ++k) known.push_back(SpellFlag(c, r, k));
+        spells[SpellRowNames[static_cast<size_t>(r)].key] = std::move(known);
+    }
     j["spells"] = std::move(spells);
     return j;
 }
@@ -237,11 +150,11 @@ void DumpText(const LoadedSave& s, const std::string& path, std::ostream& out) {
     out << "size: " << size << " bytes\n";
     out << "gold: " << s.save.Values.Gold << "\n";
     out << "food: " << s.save.Values.Food << "\n";
-    auto spellLine = [&](const char* label, std::span<const bool> known) {
-        std::string line = Padded(label, 10);
+    auto spellLine = [&](const CharData& c, int row) {
+        std::string line = Padded(SpellRowNames[static_cast<size_t>(row)].label, 10);
         bool any = false;
-        for (size_t n = 0; n < known.size(); ++n)
-            if (known[n]) {
+        for (int n = 0; n < SpellRowLength(row); ++n)
+            if (SpellFlag(c, row, n)) {
                 if (any) line += ' ';
                 line += std::to_string(n + 1);
                 any = true;
@@ -254,20 +167,12 @@ void DumpText(const LoadedSave& s, const std::string& path, std::ostream& out) {
         out << "\ncharacter " << i + 1 << ": " << Windows1252ToUtf8(c.Name) << "\n";
         out << "  " << Padded("Offset", 14) << BlockPosition(size, i) << "\n";
         out << "  " << Padded("Class", 14) << ClassValue(block[ClassCodeOffset]) << "\n";
-        for (const NumberRow& row : kNumbers) out << "  " << Padded(row.label, 14) << c.*row.member << "\n";
+        for (const NumberField& f : NumberFields) out << "  " << Padded(f.name.label, 14) << c.*f.value << "\n";
         out << "  skills:\n";
-        for (size_t k = 0; k < SkillCount; ++k) {
-            SkillState st;
-            st.expert = c.SkillExpert[k];
-            st.master = c.SkillMaster[k];
-            st.grandmaster = c.SkillGrandmaster[k];
-            out << "    " << Padded(kSkillNames[k], 16) << c.SkillLevel[k] << " " << RankName(st) << "\n";
-        }
+        for (size_t k = 0; k < SkillCount; ++k)
+            out << "    " << Padded(SkillNames[k], 16) << c.SkillLevel[k] << " " << RankName(RankOf(c, k)) << "\n";
         out << "  spells:\n";
-        for (size_t k = 0; k < SchoolCount; ++k) spellLine(kSchools[k].label, c.SchoolSpells[k]);
-        spellLine(kVampire.label, c.VampireSpells);
-        spellLine(kDarkElf.label, c.DarkElfSpells);
-        spellLine(kDragon.label, c.DragonSpells);
+        for (int r = 0; r < SpellRowCount; ++r) spellLine(c, r);
     }
 }
 
@@ -281,7 +186,9 @@ int Dump(FileSystem& files, const std::string& path, bool json, std::ostream& ou
     nlohmann::ordered_json doc;
     doc["schema"] = 1;
     doc["size"] = s.save.Size;
-    doc["party"] = {{"gold", s.save.Values.Gold}, {"food", s.save.Values.Food}};
+    nlohmann::ordered_json party;
+    for (const PartyField& f : PartyFields) party[f.name.key] = s.save.Values.*f.value;
+    doc["party"] = std::move(party);
     auto characters = nlohmann::ordered_json::array();
     for (int i = 0; i < CharacterCount; ++i)
         characters.push_back(CharacterJson(i, s.save.Characters[static_cast<size_t>(i)],
@@ -1169,7 +1076,7 @@ DiffResult DiffSaves(LoadedSave& a, LoadedSave& b) {
         for (const BlockField& f : WrittenFields) {
             known.emplace_back(base + f.offset, base + f.offset + f.width);
             if (std::equal(ba.begin() + f.offset, ba.begin() + f.offset + f.width, bb.begin() + f.offset)) continue;
-            FieldDifference fd = Difference(i, base + f.offset, FieldLabel(f), FieldValue(f, ba), FieldValue(f, bb));
+            FieldDifference fd = Difference(i, base + f.offset, ValueLabel(f), FieldValue(f, ba), FieldValue(f, bb));
             fd.rawOnly = fd.before == fd.after;
             if (fd.rawOnly && f.codec != FieldCodec::Name) {
                 fd.rawBefore = Hex(ba.data() + f.offset, f.width);
@@ -1189,9 +1096,7 @@ DiffResult DiffSaves(LoadedSave& a, LoadedSave& b) {
         const uint32_t va = a.save.Values.*f.value;
         const uint32_t vb = b.save.Values.*f.value;
         if (*partyA[p] != *partyB[p]) {
-            std::string label = f.name;
-            label[0] = static_cast<char>(label[0] - 'a' + 'A');
-            d.fields.push_back(Difference(-1, at, label, std::to_string(va), std::to_string(vb)));
+            d.fields.push_back(Difference(-1, at, f.name.label, std::to_string(va), std::to_string(vb)));
         }
     }
     if (a.save.Size != b.save.Size) {
@@ -1262,15 +1167,15 @@ std::vector<Finding> CheckSave(const LoadedSave& save) {
         for (const BlockField& f : WrittenFields) {
             const uint8_t* p = block.data() + f.offset;
             if ((f.number == &CharData::Portrait || f.number == &CharData::Voice) && p[0] >= kFigureCount) {
-                fields.emplace_back(f.offset, FieldLabel(f) + " " + std::to_string(p[0]) + " (0-27 expected)");
+                fields.emplace_back(f.offset, ValueLabel(f) + " " + std::to_string(p[0]) + " (0-27 expected)");
             } else if (f.codec == FieldCodec::SkillWord) {
-                const auto word = static_cast<uint16_t>(p[0] | (p[1] << 8));
-                const uint16_t stray = word & 0xFE00u;
-                const uint16_t ranks = word & 0x01C0u;
+                const uint16_t word = SkillWord(p[0], p[1]);
+                const uint16_t stray = word & SkillForeignBits;
+                const uint16_t ranks = word & SkillRankBits;
                 if (!stray && std::popcount(ranks) <= 1) continue;
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "0x%04x", word);
-                std::string what = FieldLabel(f) + ": word " + hex;
+                std::string what = ValueLabel(f) + ": word " + hex;
                 if (stray) {
                     std::snprintf(hex, sizeof hex, "0x%04x", stray);
                     what += std::string(", bits 9-15 set (") + hex + ")";
@@ -1278,16 +1183,17 @@ std::vector<Finding> CheckSave(const LoadedSave& save) {
                 if (std::popcount(ranks) > 1) {
                     what += ", more than one rank bit (";
                     bool first = true;
-                    for (int bit = 6; bit <= 8; ++bit)
-                        if (word & (1u << bit)) {
-                            what += std::string(first ? "" : ", ") + kRankNames[static_cast<size_t>(bit - 5)];
+                    constexpr std::array<uint16_t, 3> rankBits = {SkillExpertBit, SkillMasterBit, SkillGrandmasterBit};
+                    for (size_t r = 0; r < rankBits.size(); ++r)
+                        if (word & rankBits[r]) {
+                            what += std::string(first ? "" : ", ") + RankNames[r + 1];
                             first = false;
                         }
                     what += ")";
                 }
                 fields.emplace_back(f.offset, std::move(what));
             } else if (f.codec == FieldCodec::SpellByte && p[0] > 1) {
-                fields.emplace_back(f.offset, FieldLabel(f) + ": byte " + std::to_string(p[0]) + " (0 or 1 expected)");
+                fields.emplace_back(f.offset, ValueLabel(f) + ": byte " + std::to_string(p[0]) + " (0 or 1 expected)");
             }
         }
         std::stable_sort(fields.begin(), fields.end(),
