@@ -109,7 +109,7 @@ std::string ValueLinesOf(const std::string& diff) {
 }
 
 constexpr const char* kRanks[] = {"Normal", "Expert", "Master", "Grandmaster"};
-int RankOf(const CharData& c, size_t k) {
+int RankIndex(const CharData& c, size_t k) {
     return c.SkillGrandmaster[k] ? 3 : c.SkillMaster[k] ? 2 : c.SkillExpert[k] ? 1 : 0;
 }
 
@@ -455,7 +455,7 @@ TEST(ZarnokSaveDiff, PatchHoldsWhatDiffersAndApplyListsTheSameValues) {
     EXPECT_EQ(patch.status, 1) << patch.err;
     nlohmann::json fire = nlohmann::json::array();
     for (bool known : t.Characters[6].SchoolSpells[0]) fire.push_back(known);
-    nlohmann::json staff = {{"name", "Staff"}, {"rank", kRanks[RankOf(t.Characters[4], 0)]}};
+    nlohmann::json staff = {{"name", "Staff"}, {"rank", kRanks[RankIndex(t.Characters[4], 0)]}};
     if (t.Characters[4].SkillLevel[0] != s.Characters[4].SkillLevel[0]) staff["level"] = t.Characters[4].SkillLevel[0];
     const nlohmann::json want = {
         {"party", {{"gold", t.Values.Gold}}},
@@ -489,9 +489,9 @@ TEST(ZarnokSaveSet, DryRunOfEveryKindOfName) {
     auto other = [](uint32_t v, uint32_t max) { return v == max ? 0 : v + 1; };
     const CharData& c3 = s.Characters[2];
     const CharData& c7 = s.Characters[6];
-    const std::string bow = n(c3.SkillLevel[5]) + " " + kRanks[RankOf(c3, 5)];
-    const int bodyRank = (RankOf(c3, 26) + 1) % 4;
-    const std::string body = n(c3.SkillLevel[26]) + " " + kRanks[RankOf(c3, 26)];
+    const std::string bow = n(c3.SkillLevel[5]) + " " + kRanks[RankIndex(c3, 5)];
+    const int bodyRank = (RankIndex(c3, 26) + 1) % 4;
+    const std::string body = n(c3.SkillLevel[26]) + " " + kRanks[RankIndex(c3, 26)];
     const auto known = [](bool k) { return std::string(k ? "known" : "not known"); };
     const auto flip = [](bool k) { return std::string(k ? "false" : "true"); };
     const std::string name7 = "\"" + Windows1252ToUtf8(c7.Name) + "\"";
@@ -509,7 +509,7 @@ TEST(ZarnokSaveSet, DryRunOfEveryKindOfName) {
          {who(7) + "Birth year " + n(c7.BirthYear) + " -> " + n(other(c7.BirthYear, 65535))}},
         {{"7.portrait=" + n(other(c7.Portrait, 27))}, {who(7) + "Portrait " + n(c7.Portrait) + " -> " + n(other(c7.Portrait, 27))}},
         {{"3.skills.Bow.level=" + n(other(c3.SkillLevel[5], 63))},
-         {who(3) + "Skill Bow " + bow + " -> " + n(other(c3.SkillLevel[5], 63)) + " " + kRanks[RankOf(c3, 5)]}},
+         {who(3) + "Skill Bow " + bow + " -> " + n(other(c3.SkillLevel[5], 63)) + " " + kRanks[RankIndex(c3, 5)]}},
         // Any case, and '_' or '-' for a blank.
         {{"3.skills.body_building.rank=" + std::string(kRanks[bodyRank])},
          {who(3) + "Skill Body Building " + body + " -> " + n(c3.SkillLevel[26]) + " " + kRanks[bodyRank]}},
@@ -526,7 +526,7 @@ TEST(ZarnokSaveSet, DryRunOfEveryKindOfName) {
         // already changes nothing.
         {{"gold=" + n(gold), "7.might=" + n(c7.Might), "3.might=" + n(other(c3.Might, 65535))},
          {who(3) + "Might " + n(c3.Might) + " -> " + n(other(c3.Might, 65535)), "party: Gold " + n(s.Values.Gold) + " -> " + n(gold)}},
-        {{"3.might=" + n(c3.Might), "3.skills.bow.rank=" + std::string(kRanks[RankOf(c3, 5)])}, {"nothing to change"}},
+        {{"3.might=" + n(c3.Might), "3.skills.bow.rank=" + std::string(kRanks[RankIndex(c3, 5)])}, {"nothing to change"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"set", "--dry-run", path};

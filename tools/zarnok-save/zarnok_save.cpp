@@ -200,40 +200,16 @@ int Dump(FileSystem& files, const std::string& path, bool json, std::ostream& ou
 
 // ---- Values of a character, as the dump names them --------------------------
 
-// The spell lists in the dump's order: the nine schools, then Vampire, Dark
-// Elf and Dragon.
-constexpr int kSpellLists = SchoolCount + 3;
-const SpellRow& SpellListRow(int list) {
-    if (list < SchoolCount) return kSchools[static_cast<size_t>(list)];
-    return list == SchoolCount ? kVampire : list == SchoolCount + 1 ? kDarkElf : kDragon;
-}
-std::span<bool> SpellList(CharData& c, int list) {
-    if (list < SchoolCount) return c.SchoolSpells[static_cast<size_t>(list)];
-    return list == SchoolCount ? std::span<bool>(c.VampireSpells)
-           : list == SchoolCount + 1 ? std::span<bool>(c.DarkElfSpells)
-                                     : std::span<bool>(c.DragonSpells);
-}
-std::span<const bool> SpellList(const CharData& c, int list) { return SpellList(const_cast<CharData&>(c), list); }
-constexpr size_t SpellCount(int list) { return list < SchoolCount ? SchoolSpellCount : MinorSpellCount; }
-
-int RankIndex(const CharData& c, size_t skill) {
-    return c.SkillGrandmaster[skill] ? 3 : c.SkillMaster[skill] ? 2 : c.SkillExpert[skill] ? 1 : 0;
-}
-
 // A field's value as FieldValue prints it, from the decoded character.
 std::string FieldValueOf(const BlockField& f, const CharData& c) {
     switch (f.codec) {
         case FieldCodec::Name: return Quoted(c.Name);
         case FieldCodec::SkillWord: {
             const auto k = static_cast<size_t>(f.skill);
-            return std::to_string(c.SkillLevel[k]) + " " + kRankNames[static_cast<size_t>(RankIndex(c, k))];
+            return std::to_string(c.SkillLevel[k]) + " " + RankName(RankOf(c, k));
         }
         case FieldCodec::SpellByte: {
-            const int list = f.spellSet == SpellSet::School    ? f.spellRow
-                             : f.spellSet == SpellSet::Vampire ? SchoolCount
-                             : f.spellSet == SpellSet::DarkElf ? SchoolCount + 1
-                                                               : SchoolCount + 2;
-            return SpellList(c, list)[static_cast<size_t>(f.spell)] ? "known" : "not known";
+            return SpellFlag(c, SpellRowOf(f), f.spell) ? "known" : "not known";
         }
         case FieldCodec::U8:
         case FieldCodec::U16:
@@ -260,16 +236,14 @@ std::vector<std::string> ValueLines(const Savegame& before, const Roster& after,
         for (const BlockField& f : inBlockOrder) {
             const std::string was = FieldValueOf(f, x);
             const std::string now = FieldValueOf(f, y);
-            if (was != now) lines.push_back(label + ": " + FieldLabel(f) + " " + was + " -> " + now);
+            if (was != now) lines.push_back(label + ": " + ValueLabel(f) + " " + was + " -> " + now);
         }
     }
     for (const PartyField& f : PartyFields) {
         const uint32_t was = before.Values.*f.value;
         const uint32_t now = party.*f.value;
         if (was == now) continue;
-        std::string label = f.name;
-        label[0] = static_cast<char>(label[0] - 'a' + 'A');
-        lines.push_back("party: " + label + " " + std::to_string(was) + " -> " + std::to_string(now));
+        lines.push_back("party: " + std::string(f.name.label) + " " + std::to_string(was) + " -> " + std::to_string(now));
     }
     return lines;
 }
@@ -281,7 +255,7 @@ nlohmann::ordered_json PatchOf(const Savegame& a, const Savegame& b) {
     auto doc = nlohmann::ordered_json::object();
     auto party = nlohmann::ordered_json::object();
     for (const PartyField& f : PartyFields)
-        if (a.Values.*f.value != b.Values.*f.value) party[f.name] = b.Values.*f.value;
+        if (a.Values.*f.value != b.Values.*f.value) party[f.name.key] = b.Values.*f.value;
     if (!party.empty()) doc["party"] = std::move(party);
     auto characters = nlohmann::ordered_json::array();
     for (size_t i = 0; i < CharacterCount; ++i) {
@@ -289,26 +263,28 @@ nlohmann::ordered_json PatchOf(const Savegame& a, const Savegame& b) {
         const CharData& y = b.Characters[i];
         nlohmann::ordered_json c;
         c["number"] = i + 1;
-        if (x.Name != y.Name) c["name"] = Windows1252ToUtf8(y.Name);
-        for (const NumberRow& row : kNumbers)
-            if (x.*row.member != y.*row.member) c[row.key] = y.*row.member;
+        if (x.Name != y.Name) c[NameValue.key] = Windows1252ToUtf8(y.Name);
+        for (const NumberField& f : NumberFields)
+            if (x.*f.value != y.*f.value) c[f.name.key] = y.*f.value;
         auto skills = nlohmann::ordered_json::array();
         for (size_t k = 0; k < SkillCount; ++k) {
             nlohmann::ordered_json skill;
             if (x.SkillLevel[k] != y.SkillLevel[k]) skill["level"] = y.SkillLevel[k];
-            if (RankIndex(x, k) != RankIndex(y, k)) skill["rank"] = kRankNames[static_cast<size_t>(RankIndex(y, k))];
+            if (RankOf(x, k) != RankOf(y, k)) skill["rank"] = RankName(RankOf(y, k));
             if (skill.empty()) continue;
-            nlohmann::ordered_json named = {{"name", kSkillNames[k]}};
+            nlohmann::ordered_json named = {{"name", SkillNames[k]}};
             named.update(skill);
             skills.push_back(std::move(named));
         }
         if (!skills.empty()) c["skills"] = std::move(skills);
         nlohmann::ordered_json spells;
-        for (int list = 0; list < kSpellLists; ++list) {
-            const auto was = SpellList(x, list);
-            const auto now = SpellList(y, list);
-            if (!std::equal(was.begin(), was.end(), now.begin()))
-                spells[SpellListRow(list).key] = std::vector<bool>(now.begin(), now.end());
+        for (int row = 0; row < SpellRowCount; ++row) {
+            std::vector<bool> was, now;
+            for (int k = 0; k < SpellRowLength(row); ++k) {
+                was.push_back(SpellFlag(x, row, k));
+                now.push_back(SpellFlag(y, row, k));
+            }
+            if (was != now) spells[SpellRowNames[static_cast<size_t>(row)].key] = now;
         }
         if (!spells.empty()) c["spells"] = std::move(spells);
         if (c.size() > 1) characters.push_back(std::move(c));
@@ -409,17 +385,17 @@ enum class ValueKind { Name, Number, Level, Rank, Spell, Party };
 struct ValueTarget {
     ValueKind kind = ValueKind::Number;
     int character = -1;                 // 0..35
-    const NumberRow* number = nullptr;  // Number
+    const NumberField* number = nullptr;  // Number
     const PartyField* party = nullptr;  // Party
     int skill = -1;                     // Level, Rank
-    int list = -1;                      // Spell: the list in the dump's order
+    int row = -1;                       // Spell: the row in the dump's order
     int spell = -1;                     // Spell: 0-based
 
     // The same value named twice has the same id, however it was spelled.
     std::string Id() const {
         return std::to_string(static_cast<int>(kind)) + "/" + std::to_string(character) + "/" +
-               (number ? number->key : party ? party->name : "") + "/" + std::to_string(skill) + "/" +
-               std::to_string(list) + "/" + std::to_string(spell);
+               (number ? number->name.key : party ? party->name.key : "") + "/" + std::to_string(skill) + "/" +
+               std::to_string(row) + "/" + std::to_string(spell);
     }
 };
 
@@ -451,11 +427,9 @@ struct Given {
 constexpr uint64_t kLevelMax = 63;
 constexpr uint64_t kFigureMax = kFigureCount - 1;
 
-uint64_t MaxOf(const NumberRow& row) {
-    if (row.member == &CharData::Voice || row.member == &CharData::Portrait) return kFigureMax;
-    for (const NumberField& f : NumberFields)
-        if (f.value == row.member) return (uint64_t{1} << (8 * f.width)) - 1;
-    return 0;
+uint64_t MaxOf(const NumberField& f) {
+    if (f.value == &CharData::Voice || f.value == &CharData::Portrait) return kFigureMax;
+    return (uint64_t{1} << (8 * f.width)) - 1;
 }
 std::string Range(uint64_t max) { return "0 to " + std::to_string(max); }
 
@@ -485,24 +459,24 @@ std::string FoldedSkill(const std::string& s) {
 }
 int FindSkill(const std::string& given) {
     for (size_t k = 0; k < SkillCount; ++k)
-        if (FoldedSkill(given) == FoldedSkill(kSkillNames[k])) return static_cast<int>(k);
+        if (FoldedSkill(given) == FoldedSkill(SkillNames[k])) return static_cast<int>(k);
     return -1;
 }
-int FindSpellList(const std::string& given) {
+int FindSpellRow(const std::string& given) {
     std::string folded = Lower(given);
     std::replace(folded.begin(), folded.end(), '-', '_');
-    for (int list = 0; list < kSpellLists; ++list)
-        if (folded == SpellListRow(list).key) return list;
+    for (int row = 0; row < SpellRowCount; ++row)
+        if (folded == SpellRowNames[static_cast<size_t>(row)].key) return row;
     return -1;
 }
-const NumberRow* FindNumber(const std::string& key) {
-    for (const NumberRow& row : kNumbers)
-        if (key == row.key) return &row;
+const NumberField* FindNumber(const std::string& key) {
+    for (const NumberField& f : NumberFields)
+        if (key == f.name.key) return &f;
     return nullptr;
 }
 int FindRank(const std::string& given) {
-    for (size_t r = 0; r < kRankNames.size(); ++r)
-        if (Lower(given) == Lower(kRankNames[r])) return static_cast<int>(r);
+    for (size_t r = 0; r < RankNames.size(); ++r)
+        if (Lower(given) == Lower(RankNames[r])) return static_cast<int>(r);
     return -1;
 }
 
@@ -512,15 +486,15 @@ std::string Listed(const std::vector<std::string>& items) {
     return text;
 }
 std::string CharacterKeys() {
-    std::vector<std::string> keys = {"name"};
-    for (const NumberRow& row : kNumbers) keys.emplace_back(row.key);
+    std::vector<std::string> keys = {NameValue.key};
+    for (const NumberField& f : NumberFields) keys.emplace_back(f.name.key);
     keys.insert(keys.end(), {"skills.SKILL.level", "skills.SKILL.rank", "spells.SCHOOL.K"});
     return Listed(keys);
 }
-std::string SkillNames() { return Listed({kSkillNames.begin(), kSkillNames.end()}); }
-std::string SpellListKeys() {
+std::string SkillList() { return Listed({SkillNames.begin(), SkillNames.end()}); }
+std::string SpellRowKeys() {
     std::vector<std::string> keys;
-    for (int list = 0; list < kSpellLists; ++list) keys.emplace_back(SpellListRow(list).key);
+    for (const RowName& row : SpellRowNames) keys.emplace_back(row.key);
     return Listed(keys);
 }
 const std::string kRanksAllowed = "Normal, Expert, Master or Grandmaster allowed";
@@ -579,7 +553,7 @@ public:
         const auto i = static_cast<size_t>(t.character);
         switch (t.kind) {
             case ValueKind::Number:
-                roster[i].*t.number->member = Number(key, v, file_.Characters[i].*t.number->member, MaxOf(*t.number));
+                roster[i].*t.number->value = Number(key, v, file_.Characters[i].*t.number->value, MaxOf(*t.number));
                 return;
             case ValueKind::Party:
                 party.*t.party->value = Number(key, v, file_.Values.*t.party->value, UINT32_MAX);
@@ -593,11 +567,7 @@ public:
                 const std::string* text = v.String();
                 const int r = text ? FindRank(*text) : -1;
                 if (r < 0) Refuse(key, v.Shown(), "not a rank; " + kRanksAllowed);
-                const auto k = static_cast<size_t>(t.skill);
-                roster[i].SkillNormal[k] = r == 0;
-                roster[i].SkillExpert[k] = r == 1;
-                roster[i].SkillMaster[k] = r == 2;
-                roster[i].SkillGrandmaster[k] = r == 3;
+                SetRank(roster[i], static_cast<size_t>(t.skill), static_cast<SkillRank>(r));
                 return;
             }
             case ValueKind::Spell: {
@@ -606,7 +576,7 @@ public:
                 if (text && (Lower(*text) == "true" || Lower(*text) == "false")) known = Lower(*text) == "true";
                 else if (v.json && v.json->is_boolean()) known = v.json->get<bool>();
                 else Refuse(key, v.Shown(), "not a spell's value; true or false allowed");
-                SpellList(roster[i], t.list)[static_cast<size_t>(t.spell)] = known;
+                SpellFlag(roster[i], t.row, t.spell) = known;
                 return;
             }
             case ValueKind::Name: {
@@ -669,7 +639,7 @@ ValueTarget CharacterValue(int character, const std::vector<std::string>& keys, 
     if (keys.size() == 1 && (t.number = FindNumber(keys[0]))) return t;
     if (keys.size() == 3 && keys[0] == "skills") {
         t.skill = FindSkill(keys[1]);
-        if (t.skill < 0) Refuse(name, value, "no skill \"" + keys[1] + "\"; the skills are " + SkillNames());
+        if (t.skill < 0) Refuse(name, value, "no skill \"" + keys[1] + "\"; the skills are " + SkillList());
         if (keys[2] == "level" || keys[2] == "rank") {
             t.kind = keys[2] == "level" ? ValueKind::Level : ValueKind::Rank;
             return t;
@@ -678,13 +648,13 @@ ValueTarget CharacterValue(int character, const std::vector<std::string>& keys, 
     }
     if (keys.size() == 3 && keys[0] == "spells") {
         t.kind = ValueKind::Spell;
-        t.list = FindSpellList(keys[1]);
-        if (t.list < 0) Refuse(name, value, "no school \"" + keys[1] + "\"; the schools are " + SpellListKeys());
-        const size_t count = SpellCount(t.list);
+        t.row = FindSpellRow(keys[1]);
+        if (t.row < 0) Refuse(name, value, "no school \"" + keys[1] + "\"; the schools are " + SpellRowKeys());
+        const int count = SpellRowLength(t.row);
         const std::optional<int> k = CharacterIndex(keys[2]);
-        if (!k || static_cast<size_t>(*k) >= count)
-            Refuse(name, value, "no spell " + keys[2] + " in " + SpellListRow(t.list).key + "; 1 to " +
-                                    std::to_string(count) + " allowed");
+        if (!k || *k >= count)
+            Refuse(name, value, "no spell " + keys[2] + " in " + SpellRowNames[static_cast<size_t>(t.row)].key +
+                                    "; 1 to " + std::to_string(count) + " allowed");
         t.spell = *k;
         return t;
     }
@@ -698,7 +668,7 @@ ValueTarget NamedValue(const std::string& name, const std::string& value) {
     if (keys.size() == 2 && keys[0] == "party") keys.erase(keys.begin());
     if (keys.size() == 1)
         for (const PartyField& f : PartyFields)
-            if (keys[0] == f.name) {
+            if (keys[0] == f.name.key) {
                 ValueTarget t;
                 t.kind = ValueKind::Party;
                 t.party = &f;
@@ -818,12 +788,13 @@ void EditCharacter(Edits& edits, const LoadedSave& file, int index, const nlohma
             if (!value.is_object()) Refuse(name, Shown(value), "not an object; spells are {\"fire\": [...], ...}");
             for (const auto& [school, list] : value.items()) {
                 const std::string listPath = name + "." + school;
-                const int which = FindSpellList(school);
-                if (which < 0 || school != SpellListRow(which).key)
-                    Refuse(listPath, Shown(list), "no such school; the schools are " + SpellListKeys());
-                if (!list.is_array() || list.size() != SpellCount(which))
+                const int which = FindSpellRow(school);
+                if (which < 0 || school != SpellRowNames[static_cast<size_t>(which)].key)
+                    Refuse(listPath, Shown(list), "no such school; the schools are " + SpellRowKeys());
+                const auto length = static_cast<size_t>(SpellRowLength(which));
+                if (!list.is_array() || list.size() != length)
                     Refuse(listPath, Shown(list),
-                           "a list of " + std::to_string(SpellCount(which)) + " true or false, the whole school, expected");
+                           "a list of " + std::to_string(length) + " true or false, the whole school, expected");
                 for (size_t k = 0; k < list.size(); ++k) {
                     const std::string spellPath = listPath + "." + std::to_string(k + 1);
                     edits.Set(spellPath,
