@@ -24,6 +24,24 @@
 
 namespace {
 
+// The JSON's own keys, of its shape; a value's key comes from the core's
+// table of values.
+namespace json_key {
+constexpr const char* Schema = "schema";
+constexpr const char* Size = "size";
+constexpr const char* PartyKey = "party";
+constexpr const char* Characters = "characters";
+constexpr const char* Number = "number";
+constexpr const char* Offset = "offset";
+constexpr const char* ClassCode = "class_code";
+constexpr const char* Class = "class";
+constexpr const char* Skills = "skills";
+constexpr const char* SkillName = "name";  // a skill's, as the skill list names it
+constexpr const char* Level = "level";
+constexpr const char* Rank = "rank";
+constexpr const char* Spells = "spells";
+}  // namespace json_key
+
 constexpr int kFirstOddClass = 16;
 constexpr int kFigureCount = 28;  // portraits and voices 0..27
 
@@ -124,23 +142,25 @@ int Info(FileSystem& files, const std::string& path, std::ostream& out, std::ost
 
 nlohmann::ordered_json CharacterJson(int index, const CharData& c, const RawBlock& block, int64_t size) {
     nlohmann::ordered_json j;
-    j["number"] = index + 1;
-    j["offset"] = BlockPosition(size, index);
+    j[json_key::Number] = index + 1;
+    j[json_key::Offset] = BlockPosition(size, index);
     j[NameValue.key] = Windows1252ToUtf8(c.Name);
-    j["class_code"] = block[ClassCodeOffset];
-    j["class"] = c.ClassTitle;
+    j[json_key::ClassCode] = block[ClassCodeOffset];
+    j[json_key::Class] = c.ClassTitle;
     for (const NumberField& f : NumberFields) j[f.name.key] = c.*f.value;
     auto skills = nlohmann::ordered_json::array();
     for (size_t k = 0; k < SkillCount; ++k)
-        skills.push_back({{"name", SkillNames[k]}, {"level", c.SkillLevel[k]}, {"rank", RankName(RankOf(c, k))}});
-    j["skills"] = std::move(skills);
+        skills.push_back({{json_key::SkillName, SkillNames[k]},
+                          {json_key::Level, c.SkillLevel[k]},
+                          {json_key::Rank, RankName(RankOf(c, k))}});
+    j[json_key::Skills] = std::move(skills);
     nlohmann::ordered_json spells;
     for (int r = 0; r < SpellRowCount; ++r) {
         auto known = nlohmann::ordered_json::array();
         for (int k = 0; k < SpellRowLength(r); ++k) known.push_back(SpellFlag(c, r, k));
         spells[SpellRowNames[static_cast<size_t>(r)].key] = std::move(known);
     }
-    j["spells"] = std::move(spells);
+    j[json_key::Spells] = std::move(spells);
     return j;
 }
 
@@ -184,16 +204,16 @@ int Dump(FileSystem& files, const std::string& path, bool json, std::ostream& ou
         return kExitSame;
     }
     nlohmann::ordered_json doc;
-    doc["schema"] = 1;
-    doc["size"] = s.save.Size;
+    doc[json_key::Schema] = 1;
+    doc[json_key::Size] = s.save.Size;
     nlohmann::ordered_json party;
     for (const PartyField& f : PartyFields) party[f.name.key] = s.save.Values.*f.value;
-    doc["party"] = std::move(party);
+    doc[json_key::PartyKey] = std::move(party);
     auto characters = nlohmann::ordered_json::array();
     for (int i = 0; i < CharacterCount; ++i)
         characters.push_back(CharacterJson(i, s.save.Characters[static_cast<size_t>(i)],
                                            s.blocks[static_cast<size_t>(i)], s.save.Size));
-    doc["characters"] = std::move(characters);
+    doc[json_key::Characters] = std::move(characters);
     out << doc.dump(2) << "\n";
     return kExitSame;
 }
@@ -256,27 +276,27 @@ nlohmann::ordered_json PatchOf(const Savegame& a, const Savegame& b) {
     auto party = nlohmann::ordered_json::object();
     for (const PartyField& f : PartyFields)
         if (a.Values.*f.value != b.Values.*f.value) party[f.name.key] = b.Values.*f.value;
-    if (!party.empty()) doc["party"] = std::move(party);
+    if (!party.empty()) doc[json_key::PartyKey] = std::move(party);
     auto characters = nlohmann::ordered_json::array();
     for (size_t i = 0; i < CharacterCount; ++i) {
         const CharData& x = a.Characters[i];
         const CharData& y = b.Characters[i];
         nlohmann::ordered_json c;
-        c["number"] = i + 1;
+        c[json_key::Number] = i + 1;
         if (x.Name != y.Name) c[NameValue.key] = Windows1252ToUtf8(y.Name);
         for (const NumberField& f : NumberFields)
             if (x.*f.value != y.*f.value) c[f.name.key] = y.*f.value;
         auto skills = nlohmann::ordered_json::array();
         for (size_t k = 0; k < SkillCount; ++k) {
             nlohmann::ordered_json skill;
-            if (x.SkillLevel[k] != y.SkillLevel[k]) skill["level"] = y.SkillLevel[k];
-            if (RankOf(x, k) != RankOf(y, k)) skill["rank"] = RankName(RankOf(y, k));
+            if (x.SkillLevel[k] != y.SkillLevel[k]) skill[json_key::Level] = y.SkillLevel[k];
+            if (RankOf(x, k) != RankOf(y, k)) skill[json_key::Rank] = RankName(RankOf(y, k));
             if (skill.empty()) continue;
-            nlohmann::ordered_json named = {{"name", SkillNames[k]}};
+            nlohmann::ordered_json named = {{json_key::SkillName, SkillNames[k]}};
             named.update(skill);
             skills.push_back(std::move(named));
         }
-        if (!skills.empty()) c["skills"] = std::move(skills);
+        if (!skills.empty()) c[json_key::Skills] = std::move(skills);
         nlohmann::ordered_json spells;
         for (int row = 0; row < SpellRowCount; ++row) {
             std::vector<bool> was, now;
@@ -286,10 +306,10 @@ nlohmann::ordered_json PatchOf(const Savegame& a, const Savegame& b) {
             }
             if (was != now) spells[SpellRowNames[static_cast<size_t>(row)].key] = now;
         }
-        if (!spells.empty()) c["spells"] = std::move(spells);
+        if (!spells.empty()) c[json_key::Spells] = std::move(spells);
         if (c.size() > 1) characters.push_back(std::move(c));
     }
-    if (!characters.empty()) doc["characters"] = std::move(characters);
+    if (!characters.empty()) doc[json_key::Characters] = std::move(characters);
     return doc;
 }
 
@@ -632,21 +652,21 @@ ValueTarget CharacterValue(int character, const std::vector<std::string>& keys, 
                            const std::string& value) {
     ValueTarget t;
     t.character = character;
-    if (keys.size() == 1 && keys[0] == "name") {
+    if (keys.size() == 1 && keys[0] == NameValue.key) {
         t.kind = ValueKind::Name;
         return t;
     }
     if (keys.size() == 1 && (t.number = FindNumber(keys[0]))) return t;
-    if (keys.size() == 3 && keys[0] == "skills") {
+    if (keys.size() == 3 && keys[0] == json_key::Skills) {
         t.skill = FindSkill(keys[1]);
         if (t.skill < 0) Refuse(name, value, "no skill \"" + keys[1] + "\"; the skills are " + SkillList());
-        if (keys[2] == "level" || keys[2] == "rank") {
-            t.kind = keys[2] == "level" ? ValueKind::Level : ValueKind::Rank;
+        if (keys[2] == json_key::Level || keys[2] == json_key::Rank) {
+            t.kind = keys[2] == json_key::Level ? ValueKind::Level : ValueKind::Rank;
             return t;
         }
         Refuse(name, value, "a skill has a level and a rank");
     }
-    if (keys.size() == 3 && keys[0] == "spells") {
+    if (keys.size() == 3 && keys[0] == json_key::Spells) {
         t.kind = ValueKind::Spell;
         t.row = FindSpellRow(keys[1]);
         if (t.row < 0) Refuse(name, value, "no school \"" + keys[1] + "\"; the schools are " + SpellRowKeys());
@@ -665,7 +685,7 @@ ValueTarget CharacterValue(int character, const std::vector<std::string>& keys, 
 // gold, food and N.KEY.
 ValueTarget NamedValue(const std::string& name, const std::string& value) {
     std::vector<std::string> keys = Split(name, '.');
-    if (keys.size() == 2 && keys[0] == "party") keys.erase(keys.begin());
+    if (keys.size() == 2 && keys[0] == json_key::PartyKey) keys.erase(keys.begin());
     if (keys.size() == 1)
         for (const PartyField& f : PartyFields)
             if (keys[0] == f.name.key) {
@@ -674,7 +694,7 @@ ValueTarget NamedValue(const std::string& name, const std::string& value) {
                 t.party = &f;
                 return t;
             }
-    if (keys.size() > 1 && keys[0] == "characters") keys.erase(keys.begin());
+    if (keys.size() > 1 && keys[0] == json_key::Characters) keys.erase(keys.begin());
     else if (keys[0].empty() || keys[0][0] < '0' || keys[0][0] > '9')
         Refuse(name, value, "no such value; names are gold, food, N.KEY or party.gold, party.food, characters.N.KEY");
     const std::optional<int> character = CharacterIndex(keys[0]);
@@ -760,31 +780,31 @@ void EditCharacter(Edits& edits, const LoadedSave& file, int index, const nlohma
     const RawBlock& block = file.blocks[static_cast<size_t>(index)];
     for (const auto& [key, value] : object.items()) {
         const std::string name = path + "." + key;
-        if (key == "number") continue;
-        if (key == "offset" || key == "class_code" || key == "class") {
+        if (key == json_key::Number) continue;
+        if (key == json_key::Offset || key == json_key::ClassCode || key == json_key::Class) {
             if (import) continue;
             MustEqual(name, value,
-                      key == "offset"       ? nlohmann::json(BlockPosition(file.save.Size, index))
-                      : key == "class_code" ? nlohmann::json(block[ClassCodeOffset])
+                      key == json_key::Offset       ? nlohmann::json(BlockPosition(file.save.Size, index))
+                      : key == json_key::ClassCode ? nlohmann::json(block[ClassCodeOffset])
                                             : nlohmann::json(ClassTitle(block[ClassCodeOffset])));
-        } else if (key == "skills") {
+        } else if (key == json_key::Skills) {
             if (!value.is_array()) Refuse(name, Shown(value), "not a list; skills are [{\"name\": ..., \"level\": ..., \"rank\": ...}]");
             for (const nlohmann::json& skill : value) {
-                const auto named = skill.is_object() ? skill.find("name") : skill.end();
+                const auto named = skill.is_object() ? skill.find(json_key::SkillName) : skill.end();
                 if (!skill.is_object() || named == skill.end() || !named->is_string())
                     Refuse(name, Shown(skill), "a skill is {\"name\": ..., \"level\": ..., \"rank\": ...}");
                 const std::string skillPath = name + "." + named->get<std::string>();
                 for (const auto& [part, given] : skill.items()) {
-                    if (part == "name") continue;
-                    if (part != "level" && part != "rank")
+                    if (part == json_key::SkillName) continue;
+                    if (part != json_key::Level && part != json_key::Rank)
                         Refuse(skillPath + "." + part, Shown(given), "a skill has a name, a level and a rank");
                     edits.Set(skillPath + "." + part,
-                              CharacterValue(index, {"skills", named->get<std::string>(), part}, skillPath + "." + part,
-                                             Shown(given)),
+                              CharacterValue(index, {json_key::Skills, named->get<std::string>(), part},
+                                             skillPath + "." + part, Shown(given)),
                               Given{nullptr, &given});
                 }
             }
-        } else if (key == "spells") {
+        } else if (key == json_key::Spells) {
             if (!value.is_object()) Refuse(name, Shown(value), "not an object; spells are {\"fire\": [...], ...}");
             for (const auto& [school, list] : value.items()) {
                 const std::string listPath = name + "." + school;
@@ -798,7 +818,8 @@ void EditCharacter(Edits& edits, const LoadedSave& file, int index, const nlohma
                 for (size_t k = 0; k < list.size(); ++k) {
                     const std::string spellPath = listPath + "." + std::to_string(k + 1);
                     edits.Set(spellPath,
-                              CharacterValue(index, {"spells", school, std::to_string(k + 1)}, spellPath, Shown(list[k])),
+                              CharacterValue(index, {json_key::Spells, school, std::to_string(k + 1)}, spellPath,
+                                             Shown(list[k])),
                               Given{nullptr, &list[k]});
                 }
             }
@@ -812,25 +833,25 @@ void EditCharacter(Edits& edits, const LoadedSave& file, int index, const nlohma
 void EditByPatch(Edits& edits, const LoadedSave& file, const nlohmann::json& patch) {
     if (!patch.is_object()) Refuse("patch", Shown(patch), "not an object; a patch is {\"party\": ..., \"characters\": [...]}");
     for (const auto& [key, value] : patch.items()) {
-        if (key == "schema") {
+        if (key == json_key::Schema) {
             if (value != 1) Refuse(key, Shown(value), "read only; this program reads schema 1");
-        } else if (key == "size") {
+        } else if (key == json_key::Size) {
             MustEqual(key, value, file.save.Size);
-        } else if (key == "party") {
+        } else if (key == json_key::PartyKey) {
             if (!value.is_object()) Refuse(key, Shown(value), "not an object; party is {\"gold\": ..., \"food\": ...}");
             for (const auto& [part, given] : value.items()) {
                 const std::string name = "party." + part;
                 edits.Set(name, NamedValue(name, Shown(given)), Given{nullptr, &given});
             }
-        } else if (key == "characters") {
+        } else if (key == json_key::Characters) {
             if (!value.is_array()) Refuse(key, Shown(value), "not a list; characters are [{\"number\": N, ...}]");
             std::set<int> seen;
             for (size_t at = 0; at < value.size(); ++at) {
                 const nlohmann::json& c = value[at];
                 const std::string where = "characters[" + std::to_string(at) + "]";
-                if (!c.is_object() || !c.contains("number"))
+                if (!c.is_object() || !c.contains(json_key::Number))
                     Refuse(where, Shown(c), "each character needs its number, 1 to 36");
-                const nlohmann::json& number = c["number"];
+                const nlohmann::json& number = c[json_key::Number];
                 const std::optional<int> index =
                     number.is_number_unsigned() ? CharacterIndex(std::to_string(number.get<uint64_t>())) : std::nullopt;
                 if (!index) Refuse(where + ".number", Shown(number), "no such character; " + kCharactersAllowed);
@@ -934,8 +955,8 @@ int Import(FileSystem& files, const std::string& path, const std::string& number
         EditCharacter(edits, file, *index, character, true);
         // The class is the game's: the editor never writes it.
         const uint8_t code = file.blocks[static_cast<size_t>(*index)][ClassCodeOffset];
-        const auto givenCode = character.find("class_code");
-        const auto givenTitle = character.find("class");
+        const auto givenCode = character.find(json_key::ClassCode);
+        const auto givenTitle = character.find(json_key::Class);
         std::string other;
         if (givenTitle != character.end() && *givenTitle != nlohmann::json(ClassTitle(code)))
             other = givenTitle->is_string() ? givenTitle->get<std::string>() : givenTitle->dump();
