@@ -3,6 +3,8 @@
 #include "tools/savegen/savegen.h"
 #include "tools/zarnok-save/zarnok_save.h"
 
+#include "savegame/core/memory_file.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -97,12 +99,14 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-// The value lines of a diff: what a change of those values prints.
+// The value lines of a diff: what a change of those values prints (the class
+// is no value a command changes).
 std::string ValueLinesOf(const std::string& diff) {
     std::istringstream in(diff);
     std::string text;
     for (std::string line; std::getline(in, line);)
-        if (line.find("raw only") == std::string::npos && line.rfind("differences:", 0) != 0 &&
+        if (line.find("raw only") == std::string::npos && line.find(": Class ") == std::string::npos &&
+            line.rfind("differences:", 0) != 0 &&
             line.rfind("size:", 0) != 0 && line.rfind("outside the fields", 0) != 0)
             text += line + "\n";
     return text;
@@ -700,6 +704,214 @@ TEST(ZarnokSaveExport, TheDumpsObjectWhichImportTakesIntoAnotherCharacter) {
                                s.Characters[2].ClassTitle + ")\n");
     } else {
         EXPECT_EQ(dry.err, "");
+    }
+}
+
+// ---- Writing ---------------------------------------------------------------
+
+namespace {
+
+// The one file in `folder`/backups, or "" when there is none or more.
+std::string OnlyBackup(const Folder& folder) {
+    const fs::path backups = fs::u8path(folder.Path("backups"));
+    if (!fs::is_directory(backups)) return "";
+    const std::vector<fs::path> found{fs::directory_iterator(backups), fs::directory_iterator()};
+    return found.size() == 1 ? Utf8(found[0]) : "";
+}
+
+}  // namespace
+
+// On a file with stray bytes everywhere, a set changes the bytes of the
+// values it names and no other, after a backup of the whole file.
+TEST(ZarnokSaveWrite, SetWritesOnlyTheValuesItChanges) {
+    Folder folder;
+    const auto bytes = MakeSavegame({5, 0, true});
+    const std::string path = folder.Put("odd.dod", bytes);
+    const Savegame s = Decoded(path);
+    const uint32_t might = (s.Characters[2].Might + 7) & 0xFFFF;
+    const uint32_t bow = (s.Characters[0].SkillLevel[5] + 1) & 63;
+    const Ran r = RunTool({"set", path, "3.might=" + std::to_string(might), "1.skills.bow.level=" + std::to_string(bow),
+                           "2.name=Zed", "food=17"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string backup = OnlyBackup(folder);
+    ASSERT_NE(backup, "");
+    EXPECT_EQ(Bytes(backup), bytes);
+    const Ran dry = RunTool({"diff", backup, path});
+    EXPECT_EQ(dry.status, 1);
+    // Exactly the values set, and no byte of another value or of no value.
+    EXPECT_EQ(r.out, ValueLinesOf(dry.out) + "backup: " + backup + "\n");
+    EXPECT_TRUE(dry.out.ends_with("\ndifferences: 4 in values, 0 in raw bytes only, 0 bytes outside the fields\n"))
+        << dry.out;
+    EXPECT_NE(r.out.find("character 3 " + Windows1252ToUtf8(s.Characters[2].Name) + ": Might "), std::string::npos);
+    const Savegame t = Decoded(path);
+    EXPECT_EQ(t.Characters[2].Might, might);
+    EXPECT_EQ(t.Characters[0].SkillLevel[5], bow);
+    EXPECT_EQ(t.Characters[1].Name, "Zed");
+    EXPECT_EQ(t.Values.Food, 17u);
+
+    // The same again changes nothing: no write, no second backup.
+    const Ran again = RunTool({"set", path, "3.might=" + std::to_string(might)});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "nothing to change\n");
+    EXPECT_EQ(OnlyBackup(folder), backup);
+}
+
+TEST(ZarnokSaveWrite, NoBackupAndDryRun) {
+    Folder folder;
+    const auto bytes = MakeSavegame({6, 0, false});
+    const std::string path = folder.Put("save.dod", bytes);
+    const Ran dry = RunTool({"set", "--dry-run", path, "gold=7"});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(Bytes(path), bytes);
+    const Ran r = RunTool({"set", "--no-backup", path, "gold=7"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dry.out);
+    EXPECT_FALSE(fs::exists(fs::u8path(folder.Path("backups"))));
+    EXPECT_EQ(Decoded(path).Values.Gold, 7u);
+}
+
+// apply A (diff --patch A B) gives A every value of B.
+TEST(ZarnokSaveWrite, APatchFromDiffMakesTheValuesEqual) {
+    Folder folder;
+    const std::string a = folder.Put("a.dod", MakeSavegame({12, 0, false}));
+    const std::string b = folder.Put("b.dod", MakeSavegame({13, 650000, false}));
+    const Ran patch = RunTool({"diff", "--patch", a, b});
+    ASSERT_EQ(patch.status, 1) << patch.err;
+    const Ran applied = RunTool({"apply", a, "-"}, patch.out);
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    const Ran after = RunTool({"diff", a, b});
+    EXPECT_EQ(ValueLinesOf(after.out), "") << after.out;
+    const Ran none = RunTool({"diff", "--patch", a, b});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "{}\n");
+}
+
+// A character from one savegame into another: only that character changes,
+// and it keeps its class.
+TEST(ZarnokSaveWrite, ImportChangesOnlyItsCharacter) {
+    Folder folder;
+    const std::string a = folder.Put("a.dod", MakeSavegame({12, 0, false}));
+    const auto bytes = MakeSavegame({13, 0, false});
+    const std::string b = folder.Put("b.dod", bytes);
+    const Ran exported = RunTool({"export", a, "3"});
+    const Ran r = RunTool({"import", "--no-backup", b, "5", "-"}, exported.out);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto now = Bytes(b);
+    const auto size = static_cast<int64_t>(bytes.size());
+    const auto first = static_cast<size_t>(BlockPosition(size, 4));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (i < first || i >= first + CharacterBlockSize) {
+            ASSERT_EQ(now[i], bytes[i]) << i;
+        }
+    EXPECT_EQ(now[first + ClassCodeOffset], bytes[first + ClassCodeOffset]);
+    auto json = nlohmann::json::parse(RunTool({"export", b, "5"}).out);
+    auto want = nlohmann::json::parse(exported.out);
+    for (const char* key : {"number", "offset", "class", "class_code"}) {
+        json.erase(key);
+        want.erase(key);
+    }
+    EXPECT_EQ(json, want);
+}
+
+// What can go wrong around the write, on a file in memory: another program
+// changing the file between the command's read and its write, a read-only
+// file, a backup that cannot be made, a write or a flush that fails.
+TEST(ZarnokSaveWrite, EveryWayAWriteEndsOnAFileInMemory) {
+    const auto original = MakeSavegame({21, 0, true});
+    const auto size = static_cast<int64_t>(original.size());
+    const std::string changed = "zarnok-save: editme.dod changed while it was being edited; nothing was written\n";
+    enum class Fault { None, OtherValue, OtherName, ReadOnly, NoBackupFolder, WriteFails, FlushFails, ReadBackFails, ChangedAfter };
+    const struct {
+        const char* what;
+        Fault fault;
+        bool noBackup;
+        int status;
+        std::string err;  // how it starts
+        bool written;     // the new value reached the file
+    } cases[] = {
+        {"written", Fault::None, false, 0, "", true},
+        {"without a backup", Fault::None, true, 0, "", true},
+        {"another value changed meanwhile", Fault::OtherValue, false, 2, changed, false},
+        {"another name meanwhile", Fault::OtherName, false, 2, changed, false},
+        {"read only", Fault::ReadOnly, false, 2, "zarnok-save: Unable to open editme.dod for writing; nothing was written\n", false},
+        {"no backup possible", Fault::NoBackupFolder, false, 2,
+         "zarnok-save: no backup of editme.dod could be made (no permission); nothing was written (--no-backup writes without one)\n",
+         false},
+        {"no backup possible, none asked for", Fault::NoBackupFolder, true, 0, "", true},
+        {"the write fails", Fault::WriteFails, false, 1, "zarnok-save: writing editme.dod failed, and it may hold some of the new values: restore the backup backups/editme-", false},
+        {"the flush fails", Fault::FlushFails, false, 1, "zarnok-save: writing editme.dod failed, and it may hold some of the new values: restore the backup backups/editme-", true},
+        {"the write fails, no backup", Fault::WriteFails, true, 1, "zarnok-save: writing editme.dod failed, and it may hold some of the new values: no backup was made\n", false},
+        {"the read back fails", Fault::ReadBackFails, false, 1,
+         "zarnok-save: editme.dod was written but could not be read back: restore the backup backups/editme-", true},
+        // Another program right after the write: the read back finds another Might.
+        {"the read back differs", Fault::ChangedAfter, true, 1,
+         "zarnok-save: editme.dod was written but does not hold the values asked for (character 3 ", true},
+    };
+    const int64_t might = BlockPosition(size, 2) + 684;
+    const std::string name = DecodeName(std::span<const uint8_t>(original).subspan(static_cast<size_t>(BlockPosition(size, 2))));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto file = std::make_shared<MemoryFile>();
+        file->bytes = original;
+        auto files = MemoryFileSystem::Around(file);
+        // The first open is the command's read; the second, the save's.
+        int opens = 0;
+        auto other = original;
+        other[static_cast<size_t>(BlockPosition(size, 9) + 688)] ^= 1;  // character 10's Intellect
+        if (c.fault == Fault::OtherName) other[static_cast<size_t>(BlockPosition(size, 9))] ^= 1;
+        file->faults = [&](MemoryFile::Op op, int64_t) {
+            if (op == MemoryFile::Op::Open && ++opens == 2) {
+                if (c.fault == Fault::OtherValue || c.fault == Fault::OtherName) file->bytes = other;
+                if (c.fault == Fault::ReadOnly) file->readOnly = true;
+            }
+            if (op == MemoryFile::Op::Open && opens == 3) {
+                if (c.fault == Fault::ReadBackFails) return MemoryFile::Fault::Fail;
+                if (c.fault == Fault::ChangedAfter) file->bytes[static_cast<size_t>(might)] ^= 0x80;
+            }
+            if (op == MemoryFile::Op::Write && c.fault == Fault::WriteFails) return MemoryFile::Fault::Fail;
+            if (op == MemoryFile::Op::Sync && c.fault == Fault::FlushFails) return MemoryFile::Fault::Fail;
+            return MemoryFile::Fault::None;
+        };
+        if (c.fault == Fault::NoBackupFolder) files->folderFault = [](const std::string&) { return IoError::NoPermission; };
+        const uint32_t want = (DecodeLittleEndian(&original[static_cast<size_t>(might)], 2) + 1) & 0xFFFF;
+        std::vector<std::string> args = {"zarnok-save", "set", "editme.dod", "3.might=" + std::to_string(want)};
+        if (c.noBackup) args.push_back("--no-backup");
+        std::istringstream in;
+        std::ostringstream out, err;
+        EXPECT_EQ(RunZarnokSave(args, in, out, err, *files), c.status) << err.str();
+        EXPECT_EQ(err.str().substr(0, c.err.size()), c.err);
+        if (c.err.empty()) {
+            EXPECT_EQ(err.str(), "");
+        }
+
+        // The new value, and no other byte: the file as another program left
+        // it, with the command's one value where it wrote.
+        auto expected = c.fault == Fault::OtherValue || c.fault == Fault::OtherName ? other : original;
+        if (c.written) {
+            expected[static_cast<size_t>(might)] = static_cast<uint8_t>(want);
+            expected[static_cast<size_t>(might) + 1] = static_cast<uint8_t>(want >> 8);
+        }
+        if (c.fault == Fault::ChangedAfter) expected[static_cast<size_t>(might)] ^= 0x80;
+        EXPECT_TRUE(file->bytes == expected);
+        const bool wrote = std::any_of(file->log.begin(), file->log.end(),
+                                       [](const MemoryFile::Record& r) { return r.op == MemoryFile::Op::Write && r.ok; });
+        EXPECT_EQ(wrote, c.written);
+        int backups = 0;
+        std::string backup;
+        for (const auto& [path, f] : files->files)
+            if (path.rfind("backups/", 0) == 0) {
+                ++backups;
+                backup = path;
+                EXPECT_TRUE(f->bytes == original);
+            }
+        const bool backedUp = !c.noBackup && (c.status == 0 || c.status == 1);
+        EXPECT_EQ(backups, backedUp ? 1 : 0);
+        if (c.status == 0)
+            EXPECT_EQ(out.str(), "character 3 " + Windows1252ToUtf8(name) + ": Might " +
+                                     std::to_string(DecodeLittleEndian(&original[static_cast<size_t>(might)], 2)) +
+                                     " -> " + std::to_string(want) + "\n" + (backedUp ? "backup: " + backup + "\n" : ""));
+        else
+            EXPECT_EQ(out.str(), "");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <istream>
 #include <iterator>
@@ -110,6 +111,7 @@ std::string Padded(const std::string& text, size_t width) {
 constexpr int kExitSame = 0;
 constexpr int kExitDiffers = 1;
 constexpr int kExitError = 2;
+constexpr int kExitWriteFailed = 1;  // set, apply, import: something may have been written
 
 bool Load(FileSystem& files, const std::string& path, LoadedSave& save, std::ostream& err) {
     const LoadResult result = LoadSave(files, path, save);
@@ -968,10 +970,91 @@ int Import(FileSystem& files, const std::string& path, const std::string& number
     });
 }
 
-int WriteValues(FileSystem&, const std::string&, LoadedSave&, const Edits&, const std::vector<std::string>&,
-                const WriteOptions&, std::ostream&, std::ostream& err) {
-    err << "zarnok-save: this build does not write savegames yet; nothing was written\n";
-    return kExitError;
+std::tm LocalNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &t);
+#else
+    localtime_r(&t, &local);
+#endif
+    return local;
+}
+
+const char* BackupReasonText(BackupStatus status) {
+    switch (status) {
+        case BackupStatus::NoSpace: return "not enough space";
+        case BackupStatus::TooLarge: return "the file is larger than 256 MiB";
+        case BackupStatus::Differs: return "the copy differs from the file";
+        case BackupStatus::ReadFailed: return "the file could not be read";
+        case BackupStatus::NoPermission: return "no permission";
+        default: break;
+    }
+    return "it could not be made";
+}
+
+// The core's save, with the window's safety: the guard compares with the
+// bytes this command read at its start, a changed file or a backup that
+// cannot be made refuses the command, and the file read back must hold
+// every value asked for.
+int WriteValues(FileSystem& files, const std::string& path, LoadedSave& file, const Edits& edits,
+                const std::vector<std::string>& lines, const WriteOptions& options, std::ostream& out,
+                std::ostream& err) {
+    file.stream.reset();  // the save opens the file itself
+    Savegame saved = file.save;
+    Roster roster = edits.roster;  // with the names the load found, for the name checks
+    SaveRequest request;
+    request.path = path;
+    request.saved = &saved;
+    request.roster = &roster;
+    request.values = edits.party;
+    request.backup = !options.noBackup;
+    request.now = LocalNow();
+    request.fileChanged = [] { return false; };
+    request.noBackup = [](const BackupResult&) { return false; };
+    request.readBack = true;
+    const SaveResult result = SaveSavegame(files, request);
+
+    const std::string nothing = "; nothing was written\n";
+    const std::string changed = "zarnok-save: " + path + " changed while it was being edited" + nothing;
+    const std::string restore =
+        result.backup.status == BackupStatus::Made && result.backupTried
+            ? "restore the backup " + result.backup.path
+            : "no backup was made";
+    switch (result.status) {
+        case SaveStatus::NothingToWrite: out << "nothing to change\n"; return kExitSame;
+        case SaveStatus::CannotOpen: err << "zarnok-save: Unable to open " << path << " for writing" << nothing; return kExitError;
+        case SaveStatus::TooSmall:
+        case SaveStatus::TooLarge: err << changed; return kExitError;
+        case SaveStatus::ReadFailed: err << "zarnok-save: Unable to read " << path << nothing; return kExitError;
+        case SaveStatus::NamesDiffer: err << changed; return kExitError;
+        case SaveStatus::Cancelled:
+            if (result.fileChanged) {
+                err << changed;
+            } else {
+                err << "zarnok-save: no backup of " << path << " could be made ("
+                    << BackupReasonText(result.backup.status) << ")" << "; nothing was written (--no-backup writes "
+                    << "without one)\n";
+            }
+            return kExitError;
+        case SaveStatus::WriteFailed:
+            err << "zarnok-save: writing " << path << " failed, and it may hold some of the new values: " << restore
+                << "\n";
+            return kExitWriteFailed;
+        case SaveStatus::Written: break;
+    }
+    if (result.readBackStatus != ReadStatus::Ok) {
+        err << "zarnok-save: " << path << " was written but could not be read back: " << restore << "\n";
+        return kExitWriteFailed;
+    }
+    if (const std::vector<std::string> off = ValueLines(result.readBackSave, edits.roster, edits.party); !off.empty()) {
+        err << "zarnok-save: " << path << " was written but does not hold the values asked for (" << off.front()
+            << "): " << restore << "\n";
+        return kExitWriteFailed;
+    }
+    for (const std::string& line : lines) out << line << "\n";
+    if (result.backupTried) out << "backup: " << result.backup.path << "\n";
+    return kExitSame;
 }
 
 }  // namespace
