@@ -739,7 +739,12 @@ TEST(ZarnokSaveWrite, SetWritesOnlyTheValuesItChanges) {
     const Ran dry = RunTool({"diff", backup, path});
     EXPECT_EQ(dry.status, 1);
     // Exactly the values set, and no byte of another value or of no value.
-    EXPECT_EQ(r.out, ValueLinesOf(dry.out) + "backup: " + backup + "\n");
+    const std::string lines = ValueLinesOf(dry.out);
+    EXPECT_EQ(r.out.substr(0, lines.size()), lines);
+    ASSERT_EQ(r.out.substr(lines.size(), 8), "backup: ");
+    EXPECT_TRUE(fs::equivalent(fs::u8path(r.out.substr(lines.size() + 8, r.out.size() - lines.size() - 9)),
+                               fs::u8path(backup)))
+        << r.out;
     EXPECT_TRUE(dry.out.ends_with("\ndifferences: 4 in values, 0 in raw bytes only, 0 bytes outside the fields\n"))
         << dry.out;
     EXPECT_NE(r.out.find("character 3 " + Windows1252ToUtf8(s.Characters[2].Name) + ": Might "), std::string::npos);
@@ -1002,46 +1007,76 @@ TEST(ZarnokSaveProgram, FullOutputParserErrorsAndHelp) {
 #endif
 
 #ifdef _WIN32
-// The program itself: its arguments taken as UTF-16, its output to a file in
-// UTF-8, as on Linux.
-TEST(ZarnokSaveProgram, TakesUnicodePathsAndWritesUtf8ToAFile) {
+namespace {
+
+// Runs zarnok-save.exe with `arguments`, its output and errors to one file;
+// returns its exit status and what it printed.
+std::pair<DWORD, std::string> RunExe(const Folder& folder, const std::wstring& arguments) {
     wchar_t self[MAX_PATH];
-    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    EXPECT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
     const fs::path program = fs::path(self).parent_path().parent_path() / "tools" / "zarnok-save" / "zarnok-save.exe";
-    ASSERT_TRUE(fs::exists(program));
-
-    Folder folder;
-    auto bytes = MakeSavegame({6, 0, false});
-    const char name[] = "\xC9mile";
-    std::copy(std::begin(name), std::end(name), bytes.begin() + BlockPosition(static_cast<int64_t>(bytes.size()), 0));
-    const std::string save = folder.Put("s\u00E4ve \u03A9.dod", bytes);
+    EXPECT_TRUE(fs::exists(program));
     const std::string output = folder.Path("out.txt");
-
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const HANDLE out = ::CreateFileW(fs::u8path(output).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    EXPECT_NE(out, INVALID_HANDLE_VALUE);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = out;
     startup.hStdError = out;
-    std::wstring command = L"zarnok-save info \"" + fs::u8path(save).wstring() + L"\"";
+    std::wstring command = L"zarnok-save " + arguments;
     PROCESS_INFORMATION process{};
     const BOOL started = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                           nullptr, &startup, &process);
     ::CloseHandle(out);
-    ASSERT_TRUE(started);
+    EXPECT_TRUE(started);
+    if (!started) return {99, ""};
     ::WaitForSingleObject(process.hProcess, 60000);
     DWORD status = 99;
     ::GetExitCodeProcess(process.hProcess, &status);
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
-
     std::ifstream text(fs::u8path(output), std::ios::binary);
-    const std::string shown((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    return {status, std::string((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>())};
+}
+
+}  // namespace
+
+// The program itself: its arguments taken as UTF-16, its output to a file in
+// UTF-8, as on Linux; a set writes beside a file of any name, with its
+// backup in backups/ there.
+TEST(ZarnokSaveProgram, TakesUnicodePathsAndWritesUtf8ToAFile) {
+    Folder folder;
+    auto bytes = MakeSavegame({6, 0, false});
+    const char name[] = "\xC9mile";
+    std::copy(std::begin(name), std::end(name), bytes.begin() + BlockPosition(static_cast<int64_t>(bytes.size()), 0));
+    const std::string save = folder.Put("s\u00E4ve \u03A9.dod", bytes);
+    const std::wstring quoted = L"\"" + fs::u8path(save).wstring() + L"\"";
+
+    auto [status, shown] = RunExe(folder, L"info " + quoted);
     EXPECT_EQ(status, 0u) << shown;
     EXPECT_NE(shown.find("file:   " + save), std::string::npos) << shown;
     EXPECT_NE(shown.find("  1  \u00C9mile "), std::string::npos) << shown;
+
+    std::tie(status, shown) = RunExe(folder, L"set " + quoted + L" 1.name=\u00C9lo\u20AC 2.luck=200");
+    EXPECT_EQ(status, 0u) << shown;
+    EXPECT_EQ(shown.rfind("character 1 \u00C9mile: Name \"\u00C9mile\" -> \"\u00C9lo\u20AC\"\r\n", 0), 0u) << shown;
+    const fs::path backups = fs::u8path(folder.Path("backups"));
+    ASSERT_TRUE(fs::is_directory(backups));
+    const std::vector<fs::path> made{fs::directory_iterator(backups), fs::directory_iterator()};
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(Utf8(made[0].filename()).rfind("s\u00E4ve \u03A9-", 0), 0u);
+    EXPECT_EQ(Bytes(Utf8(made[0])), bytes);
+    EXPECT_EQ(Decoded(save).Characters[0].Name, "\xC9lo\x80");
+    EXPECT_EQ(Decoded(save).Characters[1].Luck, 200u);
+
+    // A refusal writes nothing.
+    const auto now = Bytes(save);
+    std::tie(status, shown) = RunExe(folder, L"set " + quoted + L" 2.luck=70000");
+    EXPECT_EQ(status, 2u) << shown;
+    EXPECT_EQ(shown, "zarnok-save: 2.luck=70000: out of range; 0 to 65535 allowed; nothing was written\r\n");
+    EXPECT_EQ(Bytes(save), now);
 }
 #endif
