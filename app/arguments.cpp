@@ -48,22 +48,31 @@ EditorArguments ParseEditorArguments(const std::vector<std::string>& args, bool 
             optionsEnded = true;
             continue;
         }
-        if (a == "--help" || a == "-h" || a == "-?" || a == "/?") return {EditorArguments::Action::Help, {}, {}};
-        if (a == "--version") return {EditorArguments::Action::Version, {}, {}};
+        if (a == "--help" || a == "-h" || a == "-?" || a == "/?") return {EditorArguments::Action::Help, {}, {}, {}};
+        if (a == "--version") return {EditorArguments::Action::Version, {}, {}, {}};
         bool valueAttached = false;
         if (const ToolkitOption* o = toolkitOptions ? FindToolkitOption(a, valueAttached) : nullptr) {
+            parsed.toolkit.push_back(a);
             if (o->takesValue && !valueAttached) {
-                if (i + 1 >= args.size()) return {EditorArguments::Action::Error, {}, "option " + a + " needs a value"};
-                ++i;
+                if (i + 1 >= args.size()) return {EditorArguments::Action::Error, {}, "option " + a + " needs a value", {}};
+                parsed.toolkit.push_back(args[++i]);
             }
             continue;
         }
-        return {EditorArguments::Action::Error, {}, "unknown option " + a};
+        return {EditorArguments::Action::Error, {}, "unknown option " + a, {}};
     }
     if (files.size() > 1)
-        return {EditorArguments::Action::Error, {}, "one savegame at a time, not " + std::to_string(files.size())};
+        return {EditorArguments::Action::Error, {}, "one savegame at a time, not " + std::to_string(files.size()), {}};
     if (!files.empty()) parsed.file = files.front();
     return parsed;
+}
+
+ToolkitCommandLine::ToolkitCommandLine(const std::string& program, const EditorArguments& args) {
+    strings_.push_back(program);
+    strings_.insert(strings_.end(), args.toolkit.begin(), args.toolkit.end());
+    for (std::string& s : strings_) pointers_.push_back(s.data());
+    count_ = static_cast<int>(strings_.size());
+    pointers_.push_back(nullptr);
 }
 
 std::string EditorUsage(const std::string& program) {

@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
             return 2;
         case EditorArguments::Action::Run: break;
     }
-    QtBackend backend(argc, argv);
+    // Qt reads the command line it is handed: only its own options, or it
+    // would act on a file named "-reverse" given after "--".
+    ToolkitCommandLine toolkit(argc > 0 ? argv[0] : "zarnok-editor", args);
+    QtBackend backend(toolkit.Count(), toolkit.Values());
     return RunEditor(backend, args.file);
 }

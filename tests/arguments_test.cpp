@@ -8,19 +8,24 @@ namespace {
 using Action = EditorArguments::Action;
 
 TEST(EditorArguments, OneFileHelpVersionAndClearErrors) {
+    using Args = std::vector<std::string>;
     struct Case {
-        std::vector<std::string> args;
+        Args args;
         bool toolkit;
         Action action;
         std::string file;
+        Args forQt = {};
     };
     const Case cases[] = {
         {{}, true, Action::Run, ""},
         {{"party.dod"}, true, Action::Run, "party.dod"},
         {{"C:\\Games\\Saves\\Part\xC3\xBF.dod"}, false, Action::Run, "C:\\Games\\Saves\\Part\xC3\xBF.dod"},
         {{"--", "-odd-name.dod"}, true, Action::Run, "-odd-name.dod"},
-        {{"-platform", "offscreen", "party.dod"}, true, Action::Run, "party.dod"},
-        {{"--style=Fusion", "-reverse", "party.dod"}, true, Action::Run, "party.dod"},
+        // "--" ends Qt's options as well as the editor's.
+        {{"--", "-reverse"}, true, Action::Run, "-reverse"},
+        {{"-reverse", "--", "-reverse"}, true, Action::Run, "-reverse", {"-reverse"}},
+        {{"-platform", "offscreen", "party.dod"}, true, Action::Run, "party.dod", {"-platform", "offscreen"}},
+        {{"--style=Fusion", "party.dod", "-reverse"}, true, Action::Run, "party.dod", {"--style=Fusion", "-reverse"}},
         {{"-"}, true, Action::Run, "-"},
         {{"--help"}, true, Action::Help, ""},
         {{"party.dod", "-h"}, false, Action::Help, ""},
@@ -29,6 +34,7 @@ TEST(EditorArguments, OneFileHelpVersionAndClearErrors) {
         {{"-platform", "offscreen"}, false, Action::Error, ""},  // Windows knows no toolkit options
         {{"-platform"}, true, Action::Error, ""},
         {{"a.dod", "b.dod"}, true, Action::Error, ""},
+        {{"--", "-platform", "offscreen"}, true, Action::Error, ""},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -38,6 +44,14 @@ TEST(EditorArguments, OneFileHelpVersionAndClearErrors) {
         EXPECT_EQ(parsed.action, c.action);
         EXPECT_EQ(parsed.file, c.file);
         EXPECT_EQ(parsed.error.empty(), c.action != Action::Error);
+        if (c.action != Action::Run) continue;
+        EXPECT_EQ(parsed.toolkit, c.forQt);
+        ToolkitCommandLine line("zarnok-editor", parsed);
+        Args handed(line.Values(), line.Values() + line.Count());
+        EXPECT_EQ(line.Values()[line.Count()], nullptr);
+        Args expected = {"zarnok-editor"};
+        expected.insert(expected.end(), c.forQt.begin(), c.forQt.end());
+        EXPECT_EQ(handed, expected) << "Qt is handed its options and nothing else";
     }
     EXPECT_EQ(ParseEditorArguments({"a", "b", "c"}, true).error, "one savegame at a time, not 3");
     EXPECT_EQ(ParseEditorArguments({"--bogus"}, true).error, "unknown option --bogus");

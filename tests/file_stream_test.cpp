@@ -209,6 +209,21 @@ TEST_F(SystemCalls, ShortAndInterruptedReadsAndWritesAreContinuedWhereTheyStoppe
     EXPECT_EQ(ReadFile(dir.File("f")), bytes);
 }
 
+TEST_F(SystemCalls, AnInterruptedFlushIsTriedAgain) {
+    TempDir dir;
+    WriteFile(dir.File("f"), std::vector<uint8_t>(100, 1));
+    int calls = 0;
+    Calls().fsync = [&](int fd) { return ++calls == 1 ? (errno = EINTR, -1) : ::fsync(fd); };
+    auto s = OpenFileStream(dir.File("f"), OpenMode::ReadWrite);
+    const uint8_t v = 2;
+    EXPECT_TRUE(s->Write(&v, 1));
+    EXPECT_TRUE(s->Flush());
+    EXPECT_EQ(calls, 2);
+    calls = 0;
+    EXPECT_EQ(PlatformFileSystem()->SyncFolder(dir.File("")), IoError::None);
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(SystemCalls, FailuresOfWriteSyncAndReadAreReported) {
     TempDir dir;
     WriteFile(dir.File("f"), std::vector<uint8_t>(100, 1));
@@ -218,6 +233,15 @@ TEST_F(SystemCalls, FailuresOfWriteSyncAndReadAreReported) {
         Calls().pwrite = [](int, const void*, size_t, off_t) -> ssize_t { return errno = ENOSPC, -1; };
         auto s = OpenFileStream(dir.File("f"), OpenMode::ReadWrite);
         EXPECT_FALSE(s->Write(&v, 1));
+    }
+    {
+        // A write that puts nothing is no progress: the disk is full, even
+        // if the next call would give another error.
+        int calls = 0;
+        Calls().pwrite = [&](int, const void*, size_t, off_t) -> ssize_t { return ++calls < 3 ? 0 : (errno = EIO, -1); };
+        auto s = OpenFileStream(dir.File("f"), OpenMode::ReadWrite);
+        EXPECT_FALSE(s->Write(&v, 1));
+        EXPECT_EQ(static_cast<TFileStream&>(*s).LastError(), IoError::NoSpace);
     }
     {
         Calls().pwrite = PosixCalls::System().pwrite;
@@ -315,6 +339,20 @@ TEST_F(SystemCalls, DiskFullEndOfFileAndAFailedFlushAreReported) {
         EXPECT_FALSE(s->Write(&v, 1));
     }
     {
+        // A write that puts nothing is no progress: the disk is full, even
+        // if the next call would give another error.
+        int calls = 0;
+        Calls().writeFile = [&](HANDLE, const void*, DWORD, DWORD* put, OVERLAPPED*) {
+            *put = 0;
+            if (++calls < 3) return TRUE;
+            ::SetLastError(ERROR_IO_DEVICE);
+            return FALSE;
+        };
+        auto s = OpenFileStream(dir.File("f"), OpenMode::ReadWrite);
+        EXPECT_FALSE(s->Write(&v, 1));
+        EXPECT_EQ(static_cast<TFileStream&>(*s).LastError(), IoError::NoSpace);
+    }
+    {
         Calls().writeFile = Win32Calls::System().writeFile;
         Calls().flushFileBuffers = [](HANDLE) {
             ::SetLastError(ERROR_IO_DEVICE);
@@ -342,6 +380,23 @@ TEST_F(SystemCalls, DiskFullEndOfFileAndAFailedFlushAreReported) {
         auto s = OpenFileStream(dir.File("f"), OpenMode::Read);
         EXPECT_FALSE(s->Read(back, 10));
     }
+}
+
+// A pipe or a device in the savegame's place is refused before anything is
+// read from it, whatever size it claims.
+TEST_F(SystemCalls, APipeOrADeviceInTheFilesPlaceIsRefused) {
+    const wchar_t* pipeName = L"\\\\.\\pipe\\zarnok-editme";
+    HANDLE server = ::CreateNamedPipeW(pipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    Calls().getFileSizeEx = [](HANDLE, LARGE_INTEGER* out) {
+        out->QuadPart = 600000;
+        return TRUE;
+    };
+    for (const std::string path : {Utf8Path(pipeName), std::string("NUL")}) {
+        SCOPED_TRACE(path);
+        for (OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite}) EXPECT_EQ(OpenFileStream(path, mode), nullptr);
+    }
+    ::CloseHandle(server);
 }
 
 TEST_F(SystemCalls, TwoGibibytesAreRefusedAndOneByteLessIsNot) {

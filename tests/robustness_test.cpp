@@ -180,6 +180,8 @@ public:
     std::unique_ptr<RandomAccessFile> Open(const std::string& p, OpenMode m) override { return inner_->Open(p, m); }
     IoError MakeFolder(const std::string& p) override { return inner_->MakeFolder(p); }
     std::unique_ptr<RandomAccessFile> CreateNew(const std::string& p, IoError& e) override { return inner_->CreateNew(p, e); }
+    IoError NameNew(const std::string& from, const std::string& to) override { return inner_->NameNew(from, to); }
+    IoError SyncFolder(const std::string& p) override { return inner_->SyncFolder(p); }
     bool Remove(const std::string& p) override { return inner_->Remove(p); }
     std::unique_ptr<TStream> OpenStream(const std::string& path, OpenMode mode) override {
         auto s = inner_->OpenStream(path, mode);

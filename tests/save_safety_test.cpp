@@ -140,6 +140,15 @@ TEST_F(SaveSafety, WhenNoBackupCanBeMadeTheUserDecides) {
         const char* reason;
         std::function<void()> fault;
     };
+    // An input/output error in one operation of the copy.
+    auto failCopy = [&](MemoryFile::Op which) {
+        files->onCreate = [which](const std::string&, MemoryFile& copy) {
+            copy.error = IoError::Other;
+            copy.faults = [which](MemoryFile::Op op, int64_t) {
+                return op == which ? MemoryFile::Fault::Fail : MemoryFile::Fault::None;
+            };
+        };
+    };
     const Case cases[] = {
         {"no permission", [&] { files->folderFault = [](const std::string&) { return IoError::NoPermission; }; }},
         {"not enough space", [&] {
@@ -157,6 +166,16 @@ TEST_F(SaveSafety, WhenNoBackupCanBeMadeTheUserDecides) {
                  };
              };
          }},
+        {"a write error", [&] { failCopy(MemoryFile::Op::Write); }},
+        {"a write error", [&] { failCopy(MemoryFile::Op::Sync); }},  // the copy's flush
+        {"a read error", [&] { failCopy(MemoryFile::Op::Read); }},
+        {"the name is too long", [&] { files->createFault = [](const std::string&) { return IoError::NameTooLong; }; }},
+        {"backups is not a folder", [&] { files->folderFault = [](const std::string&) { return IoError::NotAFolder; }; }},
+        {"every name for this second is taken", [&] { files->nameFault = [](const std::string&) { return IoError::Exists; }; }},
+        {"the file system cannot name it safely", [&] {
+             files->nameFault = [](const std::string&) { return IoError::Unsupported; };
+         }},
+        {"a write error", [&] { files->syncFolderFault = [](const std::string&) { return IoError::Other; }; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -234,6 +253,30 @@ TEST_F(SaveSafety, AfterACompleteSaveWhoseReadBackFailedTheNextSaveChecksTheNewN
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(written.data() + Block(5))), "Renamed");
     EXPECT_EQ(SaveAnswering({AnswerOk}), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
     EXPECT_EQ(file->bytes, written);
+}
+
+// A save whose first write failed, and whose read back failed too: nothing
+// was written, so the next save checks the names and values the file still
+// holds, not those this save meant to write.
+TEST_F(SaveSafety, AfterASaveThatWroteNothingTheNextSaveChecksTheFileAsItWas) {
+    user->ShowPage(*form->PageControl1, *form->MainTabSheet);
+    user->Choose(*form->MainNPCComboBox, 30);
+    user->ShowPage(*form->PageControl1, *form->BasicTabSheet);
+    user->TypeInto(*form->BasicNameEdit, "Renamed");
+    auto opens = std::make_shared<int>(0);
+    auto writes = std::make_shared<int>(0);
+    file->faults = [opens, writes](MemoryFile::Op op, int64_t) {
+        if (op == MemoryFile::Op::Write && ++*writes == 1) return MemoryFile::Fault::Fail;
+        return op == MemoryFile::Op::Open && ++*opens == 2 ? MemoryFile::Fault::Fail : MemoryFile::Fault::None;
+    };
+    EXPECT_EQ(SaveAnswering({AnswerOk}),
+              (std::vector<ShownBox>{ConfirmBox, WriteFailedBox,
+                                     {"Unable to open EDITME.DOD", "Error: Read File Open Failure", 0x10}}));
+    file->faults = nullptr;
+    EXPECT_EQ(file->bytes, original);
+    EXPECT_EQ(SaveAnswering({AnswerOk}), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file->bytes.data() + Block(30))), "Renamed");
+    EXPECT_EQ(MightIn(file->bytes, 5), 321u);
 }
 
 #ifndef _WIN32

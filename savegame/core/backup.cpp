@@ -6,9 +6,26 @@
 
 namespace {
 
-BackupStatus StatusOf(IoError error) {
-    return error == IoError::NoSpace ? BackupStatus::NoSpace : BackupStatus::NoPermission;
+// What a failed step ran into, as the user is told it; `otherwise` for an
+// input/output error and the rest.
+BackupStatus StatusOf(IoError error, BackupStatus otherwise = BackupStatus::WriteError) {
+    switch (error) {
+        case IoError::NoSpace: return BackupStatus::NoSpace;
+        case IoError::NoPermission: return BackupStatus::NoPermission;
+        case IoError::NameTooLong: return BackupStatus::NameTooLong;
+        case IoError::NotAFolder:
+        case IoError::NotFound: return BackupStatus::NotAFolder;
+        case IoError::Unsupported: return BackupStatus::CannotName;
+        case IoError::None:
+        case IoError::Exists:
+        case IoError::Other: break;
+    }
+    return otherwise;
 }
+
+// The backups of one second: STEM-YYYYMMDD-HHMMSS.EXT, then -2, -3 ... before
+// the extension.
+constexpr int MaximumNamesPerSecond = 999;
 
 }  // namespace
 
@@ -28,33 +45,57 @@ BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStre
     char stamp[80];
     std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
                   now.tm_hour, now.tm_min, now.tm_sec);
-
-    std::unique_ptr<RandomAccessFile> copy;
-    std::string path;
-    for (int n = 1; !copy; ++n) {
-        if (n > 999) return {BackupStatus::NoPermission, {}};
+    auto backupName = [&](int n) {
         // Built by appending: GCC 12 takes the concatenation of temporaries
         // here for an overlapping copy.
         std::string copyName = stem;
         copyName.append(stamp);
         if (n > 1) copyName.append("-").append(std::to_string(n));
         copyName.append(extension);
-        path = JoinPath(folder, copyName);
+        return JoinPath(folder, copyName);
+    };
+
+    // The copy is written under a name of its own, made new (so it neither
+    // replaces a file nor writes through a link planted there), and gets a
+    // backup's name only once it is whole and verified: a copy cut short by
+    // a crash or a kill stays a .partial, and a .partial already there, from
+    // such a copy, is passed over, never taken for a backup.
+    std::unique_ptr<RandomAccessFile> copy;
+    std::string partial;
+    for (int n = 1; !copy; ++n) {
+        if (n > MaximumNamesPerSecond) return {BackupStatus::NamesTaken, {}};
+        partial = backupName(n) + ".partial";
         IoError error = IoError::None;
-        copy = files.CreateNew(path, error);
+        copy = files.CreateNew(partial, error);
         if (!copy && error != IoError::Exists) return {StatusOf(error), {}};
     }
 
     auto fail = [&](BackupStatus status) {
         copy.reset();
-        files.Remove(path);
+        files.Remove(partial);
         return BackupResult{status, {}};
     };
     if (!original.empty() && !copy->WriteAt(0, original.data(), original.size())) return fail(StatusOf(copy->LastError()));
     if (!copy->Sync()) return fail(StatusOf(copy->LastError()));
     std::vector<uint8_t> back(original.size());
-    if (copy->Size() != size || (!back.empty() && !copy->ReadAt(0, back.data(), back.size())) || back != original)
-        return fail(BackupStatus::Differs);
+    const int64_t copySize = copy->Size();
+    if (copySize < 0 || (copySize == size && !back.empty() && !copy->ReadAt(0, back.data(), back.size())))
+        return fail(StatusOf(copy->LastError(), BackupStatus::ReadError));
+    if (copySize != size || back != original) return fail(BackupStatus::Differs);
+    copy.reset();  // closed before it is named: Windows renames no open file
+
+    std::string path;
+    for (int n = 1;; ++n) {
+        if (n > MaximumNamesPerSecond) return fail(BackupStatus::NamesTaken);
+        path = backupName(n);
+        const IoError error = files.NameNew(partial, path);
+        if (error == IoError::None) break;
+        if (error != IoError::Exists) return fail(StatusOf(error));
+    }
+    if (const IoError e = files.SyncFolder(folder); e != IoError::None) {
+        // Named, but the name may not outlast a crash: not a backup to count on.
+        files.Remove(path);
+        return {StatusOf(e), {}};
+    }
     return {BackupStatus::Made, path};
 }
-

@@ -11,7 +11,17 @@
 #include <string>
 
 // What a failed file operation ran into, as far as a user should be told.
-enum class IoError { None, NoSpace, NoPermission, NotFound, Exists, Other };
+enum class IoError {
+    None,
+    NoSpace,
+    NoPermission,
+    NotFound,
+    Exists,
+    NameTooLong,
+    NotAFolder,   // a folder on the path is a file, a dangling link or a loop
+    Unsupported,  // the file system cannot do this at all
+    Other,        // an input/output error and the rest
+};
 
 // The operating system's side: positioned reads and writes of a file that
 // already exists, each reporting failure.

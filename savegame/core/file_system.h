@@ -1,6 +1,6 @@
 // The file operations of the editor: the savegame opened as it stands, and
-// what a backup beside it needs (a folder, a new file, removing a failed
-// copy). The real file system and an in-memory one for tests both sit behind
+// what a backup beside it needs (a folder, a new file, its final name, the
+// folder flushed, removing a failed copy). The real file system and an in-memory one for tests both sit behind
 // it, so every path of a save, the backup's included, runs in tests.
 #pragma once
 
@@ -20,6 +20,13 @@ public:
     // A new, empty file for reading and writing; never one that exists
     // (IoError::Exists). Writes may extend it.
     virtual std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) = 0;
+    // Gives the closed file `from` the name `to` in the same folder, in one
+    // step: never replacing what is at `to` (IoError::Exists, and `from`
+    // stays as it was), and never leaving `to` holding part of it.
+    virtual IoError NameNew(const std::string& from, const std::string& to) = 0;
+    // Puts the folder's entries on the disk, so that names made in it survive
+    // a crash.
+    virtual IoError SyncFolder(const std::string& path) = 0;
     virtual bool Remove(const std::string& path) = 0;
 
     // The savegame as a stream; a test may hand out a stream of its own.

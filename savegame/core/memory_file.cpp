@@ -102,8 +102,32 @@ std::unique_ptr<RandomAccessFile> MemoryFileSystem::CreateNew(const std::string&
     auto file = std::make_shared<MemoryFile>();
     file->growable = true;
     files[path] = file;
+    events.push_back("create " + path);
     if (onCreate) onCreate(path, *file);
     return OpenMemoryFile(file, OpenMode::ReadWrite);
 }
 
-bool MemoryFileSystem::Remove(const std::string& path) { return files.erase(path) > 0; }
+IoError MemoryFileSystem::NameNew(const std::string& from, const std::string& to) {
+    if (nameFault)
+        if (const IoError e = nameFault(to); e != IoError::None) return e;
+    auto it = files.find(from);
+    if (it == files.end() || !it->second->exists) return IoError::NotFound;
+    if (files.count(to)) return IoError::Exists;
+    files[to] = it->second;
+    files.erase(from);
+    events.push_back("name " + from + " " + to);
+    return IoError::None;
+}
+
+IoError MemoryFileSystem::SyncFolder(const std::string& path) {
+    if (syncFolderFault)
+        if (const IoError e = syncFolderFault(path); e != IoError::None) return e;
+    events.push_back("sync folder " + path);
+    return IoError::None;
+}
+
+bool MemoryFileSystem::Remove(const std::string& path) {
+    if (files.erase(path) == 0) return false;
+    events.push_back("remove " + path);
+    return true;
+}

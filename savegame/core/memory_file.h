@@ -53,13 +53,21 @@ public:
     std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override;
     IoError MakeFolder(const std::string& path) override;
     std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) override;
+    IoError NameNew(const std::string& from, const std::string& to) override;
+    IoError SyncFolder(const std::string& path) override;
     bool Remove(const std::string& path) override;
 
     std::map<std::string, std::shared_ptr<MemoryFile>> files;
     std::set<std::string> folders;
-    // Faults of making a folder or a new file, by path; None lets it happen.
+    // What happened to names and folders, in order: "create P", "name A B",
+    // "sync folder F", "remove P"; failed calls are not recorded.
+    std::vector<std::string> events;
+    // Faults of making a folder, a new file, a name or a folder's flush, by
+    // path (the new name's, for a name); None lets it happen.
     std::function<IoError(const std::string& path)> folderFault;
     std::function<IoError(const std::string& path)> createFault;
+    std::function<IoError(const std::string& path)> nameFault;
+    std::function<IoError(const std::string& path)> syncFolderFault;
     // Asked for every new file made, so a test can set its faults.
     std::function<void(const std::string& path, MemoryFile& file)> onCreate;
 };

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,16 @@ PosixCalls PosixCalls::System() {
     c.fcntl = [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); };
     c.mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };
     c.unlink = [](const char* path) { return ::unlink(path); };
+    c.link = [](const char* from, const char* to) { return ::link(from, to); };
+    c.renameNoReplace = [](const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+        return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+        (void)from, (void)to;
+        errno = ENOSYS;
+        return -1;
+#endif
+    };
     return c;
 }
 
@@ -36,11 +47,19 @@ IoError ErrorOf(int error) {
         case EACCES:
         case EPERM:
         case EROFS: return IoError::NoPermission;
-        case ENOENT:
-        case ENOTDIR: return IoError::NotFound;
+        case ENOENT: return IoError::NotFound;
+        case ENOTDIR:
+        case ELOOP: return IoError::NotAFolder;
         case EEXIST: return IoError::Exists;
+        case ENAMETOOLONG: return IoError::NameTooLong;
         default: return IoError::Other;
     }
+}
+
+// What a call that failed ran into: never None, even if errno was not set.
+IoError FailureOf(int error) {
+    const IoError e = ErrorOf(error);
+    return e == IoError::None ? IoError::Other : e;
 }
 
 class PosixFile final : public RandomAccessFile {
@@ -92,7 +111,7 @@ public:
 
 private:
     bool Fail(int error) {
-        last_ = error == 0 ? IoError::Other : ErrorOf(error);
+        last_ = FailureOf(error);
         return false;
     }
     int fd_;
@@ -133,20 +152,54 @@ public:
     IoError MakeFolder(const std::string& path) override {
         if (CurrentPosixCalls().mkdir(path.c_str(), 0777) == 0) return IoError::None;
         const int error = errno;
+        if (error != EEXIST) return FailureOf(error);
+        // A folder, or a link to one, will do; a file or a dangling link will not.
         struct stat st {};
-        if (error == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return IoError::None;
-        return error == EEXIST ? IoError::Other : ErrorOf(error);
+        return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? IoError::None : IoError::NotAFolder;
     }
 
     std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) override {
         const int fd = OpenRegular(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         if (fd < 0) {
-            error = ErrorOf(errno);
-            if (error == IoError::None) error = IoError::Other;
+            error = FailureOf(errno);
             return nullptr;
         }
         error = IoError::None;
         return std::make_unique<PosixFile>(fd);
+    }
+
+    IoError NameNew(const std::string& from, const std::string& to) override {
+        // link() never replaces its target and gives the whole file its
+        // second name at once; the first is then dropped.
+        if (CurrentPosixCalls().link(from.c_str(), to.c_str()) == 0) {
+            CurrentPosixCalls().unlink(from.c_str());
+            return IoError::None;
+        }
+        const int linkError = errno;
+        if (linkError == EEXIST) return IoError::Exists;
+        // File systems without hard links (FAT, some network shares) may
+        // still rename without replacing.
+        if (CurrentPosixCalls().renameNoReplace(from.c_str(), to.c_str()) == 0) return IoError::None;
+        const int renameError = errno;
+        if (renameError != EINVAL && renameError != ENOSYS && renameError != EOPNOTSUPP) return FailureOf(renameError);
+        // Never a plain rename(): it would replace a backup made meanwhile.
+        if (linkError == EPERM || linkError == EOPNOTSUPP || linkError == ENOSYS) return IoError::Unsupported;
+        return FailureOf(linkError);
+    }
+
+    IoError SyncFolder(const std::string& path) override {
+        int fd;
+        do {
+            fd = CurrentPosixCalls().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return FailureOf(errno);
+        int result;
+        while ((result = CurrentPosixCalls().fsync(fd)) != 0 && errno == EINTR) {
+        }
+        const int error = errno;
+        ::close(fd);
+        // EINVAL: a file system that keeps no folder to flush.
+        return result == 0 || error == EINVAL ? IoError::None : FailureOf(error);
     }
 
     bool Remove(const std::string& path) override { return CurrentPosixCalls().unlink(path.c_str()) == 0; }

@@ -16,6 +16,7 @@ Win32Calls Win32Calls::System() {
     c.flushFileBuffers = [](HANDLE h) { return ::FlushFileBuffers(h); };
     c.createDirectory = [](const wchar_t* path) { return ::CreateDirectoryW(path, nullptr); };
     c.deleteFile = [](const wchar_t* path) { return ::DeleteFileW(path); };
+    c.moveFile = [](const wchar_t* from, const wchar_t* to, DWORD flags) { return ::MoveFileExW(from, to, flags); };
     return c;
 }
 
@@ -51,12 +52,23 @@ IoError ErrorOf(DWORD error) {
         case ERROR_WRITE_PROTECT:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION: return IoError::NoPermission;
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: return IoError::NotFound;
+        case ERROR_FILE_NOT_FOUND: return IoError::NotFound;
+        // In a folder just made or found: `backups` is not one after all.
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DIRECTORY: return IoError::NotAFolder;
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS: return IoError::Exists;
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_BUFFER_OVERFLOW: return IoError::NameTooLong;
+        case ERROR_NOT_SUPPORTED: return IoError::Unsupported;
         default: return IoError::Other;
     }
+}
+
+// What a call that failed ran into: never None, even if no error was set.
+IoError FailureOf(DWORD error) {
+    const IoError e = ErrorOf(error);
+    return e == IoError::None ? IoError::Other : e;
 }
 
 OVERLAPPED At(int64_t position) {
@@ -113,7 +125,7 @@ public:
 
 private:
     bool Fail(DWORD error) {
-        last_ = error == ERROR_SUCCESS ? IoError::Other : ErrorOf(error);
+        last_ = FailureOf(error);
         return false;
     }
     HANDLE h_;
@@ -134,6 +146,19 @@ HANDLE OpenDiskFile(const std::string& path, DWORD access, DWORD disposition) {
     return h;
 }
 
+// Windows (and Wine) report a name longer than a folder entry may be, or a
+// path past MAX_PATH, as a path or file not found, or as an invalid name: a
+// name being made is told apart by its length.
+IoError CreationError(const std::wstring& path, DWORD error) {
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) {
+        const size_t slash = path.find_last_of(L"\\/");
+        const size_t entry = slash == std::wstring::npos ? path.size() : path.size() - slash - 1;
+        const DWORD full = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);  // counting the NUL
+        if (entry > 255 || full > MAX_PATH) return IoError::NameTooLong;
+    }
+    return FailureOf(error);
+}
+
 class Win32FileSystem final : public FileSystem {
 public:
     std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
@@ -147,24 +172,32 @@ public:
     IoError MakeFolder(const std::string& path) override {
         if (CurrentWin32Calls().createDirectory(WidePath(path).c_str())) return IoError::None;
         const DWORD error = ::GetLastError();
-        if (error == ERROR_ALREADY_EXISTS) {
-            const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return IoError::None;
-            return IoError::Other;
-        }
-        return ErrorOf(error);
+        if (error != ERROR_ALREADY_EXISTS) return CreationError(WidePath(path), error);
+        const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return IoError::None;
+        return IoError::NotAFolder;
     }
 
     std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) override {
         HANDLE h = OpenDiskFile(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
         if (h == INVALID_HANDLE_VALUE) {
-            error = ErrorOf(::GetLastError());
-            if (error == IoError::None) error = IoError::Other;
+            error = CreationError(WidePath(path), ::GetLastError());
             return nullptr;
         }
         error = IoError::None;
         return std::make_unique<Win32File>(h);
     }
+
+    IoError NameNew(const std::string& from, const std::string& to) override {
+        // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file;
+        // written through, it is on the disk when the call returns, which is
+        // all the flush of a folder would add.
+        if (CurrentWin32Calls().moveFile(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH))
+            return IoError::None;
+        return CreationError(WidePath(to), ::GetLastError());
+    }
+
+    IoError SyncFolder(const std::string&) override { return IoError::None; }
 
     bool Remove(const std::string& path) override { return CurrentWin32Calls().deleteFile(WidePath(path).c_str()) != 0; }
 };

@@ -17,6 +17,10 @@ struct PosixCalls {
     std::function<int(int fd, int command, int argument)> fcntl;
     std::function<int(const char* path, mode_t mode)> mkdir;
     std::function<int(const char* path)> unlink;
+    std::function<int(const char* from, const char* to)> link;
+    // rename(), failing with EEXIST rather than replacing what is at `to`;
+    // EINVAL or ENOSYS where the system or the file system cannot do that.
+    std::function<int(const char* from, const char* to)> renameNoReplace;
 
     // The real calls.
     static PosixCalls System();

@@ -17,6 +17,7 @@ struct Win32Calls {
     std::function<BOOL(HANDLE h)> flushFileBuffers;
     std::function<BOOL(const wchar_t* path)> createDirectory;
     std::function<BOOL(const wchar_t* path)> deleteFile;
+    std::function<BOOL(const wchar_t* from, const wchar_t* to, DWORD flags)> moveFile;
 
     static Win32Calls System();
 };

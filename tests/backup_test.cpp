@@ -1,0 +1,257 @@
+// The backup a save makes first: never a backup's name on a copy that is not
+// whole and verified, never a file replaced or written through a link.
+#include "tests/testing.h"
+
+#include "savegame/core/backup.h"
+#include "savegame/core/file_stream.h"
+#ifndef _WIN32
+#include "savegame/core/posix_calls.h"
+
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFirst = "backups/editme-20261212-153007.dod";
+
+std::vector<uint8_t> Pattern(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 31 + 7);
+    return bytes;
+}
+
+void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+TEST(Backup, IsWrittenFlushedAndVerifiedUnderANameOfItsOwnThenNamedAndTheFolderFlushed) {
+    auto working = std::make_shared<MemoryFile>();
+    working->bytes = Pattern(5000);
+    auto files = MemoryFileSystem::Around(working);
+    const std::string partial = kFirst + ".partial";
+    bool named = false;
+    files->nameFault = [&](const std::string& to) {
+        EXPECT_EQ(to, kFirst);
+        const MemoryFile& copy = *files->files.at(partial);
+        EXPECT_EQ(copy.bytes, working->bytes);
+        const auto sync = std::find_if(copy.log.begin(), copy.log.end(), [](auto& r) { return r.op == MemoryFile::Op::Sync; });
+        const auto lastWrite = std::find_if(copy.log.rbegin(), copy.log.rend(), [](auto& r) { return r.op == MemoryFile::Op::Write; });
+        EXPECT_TRUE(sync != copy.log.end() && sync->ok && lastWrite != copy.log.rend() && lastWrite.base() <= sync)
+            << "flushed after its last write, before it is named";
+        named = true;
+        return IoError::None;
+    };
+    auto stream = files->OpenStream("editme.dod", OpenMode::Read);
+    const BackupResult result = MakeBackup(*files, "editme.dod", *stream, BackupTime());
+    EXPECT_EQ(result.status, BackupStatus::Made);
+    EXPECT_EQ(result.path, kFirst);
+    EXPECT_TRUE(named);
+    EXPECT_EQ(files->events, (std::vector<std::string>{"create " + partial, "name " + partial + " " + kFirst, "sync folder backups"}));
+    ASSERT_EQ(files->files.count(kFirst), 1u);
+    EXPECT_EQ(files->files[kFirst]->bytes, working->bytes);
+    EXPECT_EQ(files->files.count(partial), 0u);
+}
+
+// Files a crash, another program or an attacker left where the copy goes.
+TEST(BackupOnDisk, NeverReplacesAFileNorWritesThroughALinkInItsWay) {
+    WorkingFolder folder("backup-planted");
+    const auto original = Pattern(70000);
+    folder.Put(original);
+    fs::create_directory("backups");
+    const std::string stale = kFirst + ".partial", older = kFirst;
+    Write(stale, {1, 2, 3});  // a copy cut short before
+    Write(older, {4, 5, 6});  // a backup of the same second
+    std::set<std::string> expected = {"editme-20261212-153007.dod.partial", "editme-20261212-153007.dod"};
+    std::string made = "backups/editme-20261212-153007-2.dod";
+#ifndef _WIN32
+    // Links to a file of someone else's, and one to nothing, in the way of
+    // both the copy and its name.
+    Write("victim", {7, 8, 9});
+    for (const char* name : {"editme-20261212-153007-2.dod.partial", "editme-20261212-153007-2.dod"}) {
+        fs::create_symlink("../victim", std::string("backups/") + name);
+        expected.insert(name);
+    }
+    fs::create_symlink("../nowhere", "backups/editme-20261212-153007-3.dod.partial");
+    expected.insert("editme-20261212-153007-3.dod.partial");
+    made = "backups/editme-20261212-153007-3.dod";
+#endif
+    expected.insert(made.substr(std::string("backups/").size()));
+
+    auto stream = OpenFileStream(SaveFileName, OpenMode::Read);
+    ASSERT_NE(stream, nullptr);
+    const BackupResult result = MakeBackup(*PlatformFileSystem(), SaveFileName, *stream, BackupTime());
+    EXPECT_EQ(result.status, BackupStatus::Made);
+    EXPECT_EQ(result.path, made);
+    EXPECT_EQ(Read(made), original);
+    EXPECT_EQ(Entries("backups"), expected) << "no .partial of this copy is left";
+    EXPECT_EQ(Read(stale), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(Read(older), (std::vector<uint8_t>{4, 5, 6}));
+#ifndef _WIN32
+    EXPECT_EQ(Read("victim"), (std::vector<uint8_t>{7, 8, 9}));
+    EXPECT_TRUE(fs::is_symlink("backups/editme-20261212-153007-2.dod"));
+    EXPECT_FALSE(fs::exists("nowhere")) << "nothing made through a dangling link";
+#endif
+}
+
+TEST(BackupOnDisk, ANameIsGivenOnlyWhereNoFileIs) {
+    WorkingFolder folder("backup-name");
+    Write("a", {1});
+    Write("b", {2});
+    FileSystem& files = *PlatformFileSystem();
+    EXPECT_EQ(files.NameNew("a", "b"), IoError::Exists);
+    EXPECT_EQ(Read("a"), std::vector<uint8_t>{1});
+    EXPECT_EQ(Read("b"), std::vector<uint8_t>{2});
+    EXPECT_EQ(files.NameNew("a", "c"), IoError::None);
+    EXPECT_FALSE(fs::exists("a"));
+    EXPECT_EQ(Read("c"), std::vector<uint8_t>{1});
+    EXPECT_EQ(files.SyncFolder("."), IoError::None);
+}
+
+// Why no backup was made, as the real file system tells it. Nothing is left
+// under a backup's name.
+TEST(BackupOnDisk, SaysWhyNoCopyCouldBeMade) {
+    struct Case {
+        const char* what;
+        std::string savegame;
+        std::function<void()> arrange;
+        BackupStatus status;
+    };
+    const std::string longName = std::string(240, 'n') + ".dod";
+    std::vector<Case> cases = {
+        {"a name too long", longName, [] {}, BackupStatus::NameTooLong},
+        {"backups is a file", SaveFileName, [] { Write("backups", {1}); }, BackupStatus::NotAFolder},
+    };
+#ifndef _WIN32
+    auto failing = [](const char* call, int nth) {
+        auto seen = std::make_shared<int>(0);
+        auto fail = [seen, nth] { return ++*seen == nth; };
+        PosixCalls& c = CurrentPosixCalls();
+        const PosixCalls real = PosixCalls::System();
+        if (std::string(call) == "pwrite")
+            c.pwrite = [=](int fd, const void* b, size_t n, off_t at) { return fail() ? (errno = EIO, -1) : real.pwrite(fd, b, n, at); };
+        if (std::string(call) == "pread")
+            c.pread = [=](int fd, void* b, size_t n, off_t at) { return fail() ? (errno = EIO, -1) : real.pread(fd, b, n, at); };
+        if (std::string(call) == "fsync") c.fsync = [=](int fd) { return fail() ? (errno = EIO, -1) : real.fsync(fd); };
+    };
+    cases.push_back({"backups a dangling link", SaveFileName, [] { fs::create_symlink("nowhere", "backups"); },
+                     BackupStatus::NotAFolder});
+    cases.push_back({"a write error", SaveFileName, [=] { failing("pwrite", 1); }, BackupStatus::WriteError});
+    cases.push_back({"a flush error", SaveFileName, [=] { failing("fsync", 1); }, BackupStatus::WriteError});
+    cases.push_back({"a folder flush error", SaveFileName, [=] { failing("fsync", 2); }, BackupStatus::WriteError});
+    // The first read is the savegame's own.
+    cases.push_back({"a read error", SaveFileName, [=] { failing("pread", 2); }, BackupStatus::ReadError});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder folder("backup-reasons");
+        Write(c.savegame, Pattern(3000));
+        auto stream = OpenFileStream(c.savegame, OpenMode::Read);
+        ASSERT_NE(stream, nullptr);
+#ifndef _WIN32
+        const PosixCalls saved = CurrentPosixCalls();
+#endif
+        c.arrange();
+        const BackupResult result = MakeBackup(*PlatformFileSystem(), c.savegame, *stream, BackupTime());
+#ifndef _WIN32
+        CurrentPosixCalls() = saved;
+#endif
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.path, "");
+        if (fs::is_directory("backups")) {
+            EXPECT_EQ(Entries("backups"), std::set<std::string>{});
+        }
+    }
+}
+
+#ifndef _WIN32
+// Killed in the middle of the copy: what is left is no backup, and the next
+// backup is whole.
+TEST(BackupOnDisk, ACopyKilledHalfwayLeavesNoBackupAndIsNeverTakenForOne) {
+    WorkingFolder folder("backup-killed");
+    const auto original = Pattern(200000);
+    folder.Put(original);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CurrentPosixCalls().pwrite = [](int fd, const void* b, size_t n, off_t at) -> ssize_t {
+            (void)!::pwrite(fd, b, n / 2, at);
+            ::_exit(3);
+        };
+        auto stream = OpenFileStream(SaveFileName, OpenMode::Read);
+        if (stream) MakeBackup(*PlatformFileSystem(), SaveFileName, *stream, BackupTime());
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the child was to die in its write";
+    const std::string stale = kFirst + ".partial";
+    EXPECT_EQ(Entries("backups"), std::set<std::string>{"editme-20261212-153007.dod.partial"});
+    const auto half = Read(stale);
+    EXPECT_EQ(half.size(), original.size() / 2);
+
+    auto stream = OpenFileStream(SaveFileName, OpenMode::Read);
+    ASSERT_NE(stream, nullptr);
+    const BackupResult result = MakeBackup(*PlatformFileSystem(), SaveFileName, *stream, BackupTime());
+    EXPECT_EQ(result.status, BackupStatus::Made);
+    EXPECT_EQ(result.path, kFirst);
+    EXPECT_EQ(Read(kFirst), original);
+    EXPECT_EQ(Read(stale), half);
+}
+
+// Where hard links are refused, a rename that cannot replace still names the
+// copy; where neither is possible, nothing is renamed at all.
+TEST(BackupOnDisk, WithoutHardLinksOnlyARenameThatCannotReplaceIsUsed) {
+    struct Restore {
+        PosixCalls saved = CurrentPosixCalls();
+        ~Restore() { CurrentPosixCalls() = saved; }
+    } restore;
+    const PosixCalls& saved = restore.saved;
+    struct Case {
+        const char* what;
+        int renameError;  // 0: it works
+        IoError result;
+    };
+    const Case cases[] = {
+        {"renamed without replacing", 0, IoError::None},
+        {"the target appeared meanwhile", EEXIST, IoError::Exists},
+        {"no such rename on this file system", EINVAL, IoError::Unsupported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder folder("backup-nolink");
+        Write("a", {1});
+        CurrentPosixCalls().link = [](const char*, const char*) { return errno = EPERM, -1; };
+        CurrentPosixCalls().renameNoReplace = [&](const char* from, const char* to) {
+            if (c.renameError) return errno = c.renameError, -1;
+            return saved.renameNoReplace(from, to);
+        };
+        EXPECT_EQ(PlatformFileSystem()->NameNew("a", "b"), c.result);
+        CurrentPosixCalls() = saved;
+        EXPECT_EQ(fs::exists("a"), c.result != IoError::None);
+        EXPECT_EQ(fs::exists("b"), c.result == IoError::None);
+    }
+}
+#endif
+
+}  // namespace
