@@ -768,10 +768,19 @@ TEST(ZarnokSaveWrite, NoBackupAndDryRun) {
     const Ran dry = RunTool({"set", "--dry-run", path, "gold=7"});
     EXPECT_EQ(dry.status, 0);
     EXPECT_EQ(Bytes(path), bytes);
+    // A file where the backups folder would be: no backup, so no write,
+    // unless none is asked for.
+    folder.Put("backups", {1, 2, 3});
+    const Ran refused = RunTool({"set", path, "gold=7"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "zarnok-save: no backup of " + path +
+                               " could be made (backups is not a folder); nothing was written (--no-backup writes "
+                               "without one)\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(Bytes(path), bytes);
     const Ran r = RunTool({"set", "--no-backup", path, "gold=7"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dry.out);
-    EXPECT_FALSE(fs::exists(fs::u8path(folder.Path("backups"))));
     EXPECT_EQ(Decoded(path).Values.Gold, 7u);
 }
 

@@ -981,18 +981,6 @@ std::tm LocalNow() {
     return local;
 }
 
-const char* BackupReasonText(BackupStatus status) {
-    switch (status) {
-        case BackupStatus::NoSpace: return "not enough space";
-        case BackupStatus::TooLarge: return "the file is larger than 256 MiB";
-        case BackupStatus::Differs: return "the copy differs from the file";
-        case BackupStatus::ReadFailed: return "the file could not be read";
-        case BackupStatus::NoPermission: return "no permission";
-        default: break;
-    }
-    return "it could not be made";
-}
-
 // The core's save, with the window's safety: the guard compares with the
 // bytes this command read at its start, a changed file or a backup that
 // cannot be made refuses the command, and the file read back must hold
