@@ -834,6 +834,12 @@ TEST(ZarnokSaveWrite, EveryWayAWriteEndsOnAFileInMemory) {
     const auto original = MakeSavegame({21, 0, true});
     const auto size = static_cast<int64_t>(original.size());
     const std::string changed = "zarnok-save: editme.dod changed while it was being edited; nothing was written\n";
+    // A backup's path is shown with the system's separators.
+#ifdef _WIN32
+    const std::string backupsShown = "backups\\editme-";
+#else
+    const std::string backupsShown = "backups/editme-";
+#endif
     enum class Fault { None, OtherValue, OtherName, ReadOnly, NoBackupFolder, WriteFails, FlushFails, ReadBackFails, ChangedAfter };
     const struct {
         const char* what;
@@ -852,11 +858,11 @@ TEST(ZarnokSaveWrite, EveryWayAWriteEndsOnAFileInMemory) {
          "zarnok-save: no backup of editme.dod could be made (no permission); nothing was written (--no-backup writes without one)\n",
          false},
         {"no backup possible, none asked for", Fault::NoBackupFolder, true, 0, "", true},
-        {"the write fails", Fault::WriteFails, false, 1, "zarnok-save: writing editme.dod failed, and it may hold some of the new values: restore the backup backups/editme-", false},
-        {"the flush fails", Fault::FlushFails, false, 1, "zarnok-save: writing editme.dod failed, and it may hold some of the new values: restore the backup backups/editme-", true},
+        {"the write fails", Fault::WriteFails, false, 1, "zarnok-save: writing editme.dod failed, and it may hold some of the new values: restore the backup " + backupsShown, false},
+        {"the flush fails", Fault::FlushFails, false, 1, "zarnok-save: writing editme.dod failed, and it may hold some of the new values: restore the backup " + backupsShown, true},
         {"the write fails, no backup", Fault::WriteFails, true, 1, "zarnok-save: writing editme.dod failed, and it may hold some of the new values: no backup was made\n", false},
         {"the read back fails", Fault::ReadBackFails, false, 1,
-         "zarnok-save: editme.dod was written but could not be read back: restore the backup backups/editme-", true},
+         "zarnok-save: editme.dod was written but could not be read back: restore the backup " + backupsShown, true},
         // Another program right after the write: the read back finds another Might.
         {"the read back differs", Fault::ChangedAfter, true, 1,
          "zarnok-save: editme.dod was written but does not hold the values asked for (character 3 ", true},
@@ -923,7 +929,8 @@ TEST(ZarnokSaveWrite, EveryWayAWriteEndsOnAFileInMemory) {
         if (c.status == 0)
             EXPECT_EQ(out.str(), "character 3 " + Windows1252ToUtf8(name) + ": Might " +
                                      std::to_string(DecodeLittleEndian(&original[static_cast<size_t>(might)], 2)) +
-                                     " -> " + std::to_string(want) + "\n" + (backedUp ? "backup: " + backup + "\n" : ""));
+                                     " -> " + std::to_string(want) + "\n" +
+                                     (backedUp ? "backup: " + backupsShown + backup.substr(15) + "\n" : ""));
         else
             EXPECT_EQ(out.str(), "");
     }

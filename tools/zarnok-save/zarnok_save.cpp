@@ -1005,10 +1005,14 @@ int WriteValues(FileSystem& files, const std::string& path, LoadedSave& file, co
 
     const std::string nothing = "; nothing was written\n";
     const std::string changed = "zarnok-save: " + path + " changed while it was being edited" + nothing;
-    const std::string restore =
-        result.backup.status == BackupStatus::Made && result.backupTried
-            ? "restore the backup " + result.backup.path
-            : "no backup was made";
+    // The backup's path with the separators of the system, as a user types it.
+    std::string backup = result.backup.path;
+#ifdef _WIN32
+    std::replace(backup.begin(), backup.end(), '/', '\\');
+#endif
+    const std::string restore = result.backup.status == BackupStatus::Made && result.backupTried
+                                    ? "restore the backup " + backup
+                                    : "no backup was made";
     switch (result.status) {
         case SaveStatus::NothingToWrite: out << "nothing to change\n"; return kExitSame;
         case SaveStatus::CannotOpen: err << "zarnok-save: Unable to open " << path << " for writing" << nothing; return kExitError;
@@ -1041,7 +1045,7 @@ int WriteValues(FileSystem& files, const std::string& path, LoadedSave& file, co
         return kExitWriteFailed;
     }
     for (const std::string& line : lines) out << line << "\n";
-    if (result.backupTried) out << "backup: " << result.backup.path << "\n";
+    if (result.backupTried) out << "backup: " << backup << "\n";
     return kExitSame;
 }
 
