@@ -246,7 +246,8 @@ std::string FieldValueOf(const BlockField& f, const CharData& c) {
 std::vector<std::string> ValueLines(const Savegame& before, const Roster& after, const Party& party) {
     static const std::vector<BlockField> inBlockOrder = [] {
         std::vector<BlockField> fields(WrittenFields.begin(), WrittenFields.end());
-        std::stable_sort(fields.begin(), fields.end(), [](const BlockField& x, const BlockField& y) { return x.offset < y.offset; });
+        std::stable_sort(fields.begin(), fields.end(),
+                         [](const BlockField& x, const BlockField& y) { return x.offset < y.offset; });
         return fields;
     }();
     std::vector<std::string> lines;
@@ -265,7 +266,8 @@ std::vector<std::string> ValueLines(const Savegame& before, const Roster& after,
         const uint32_t was = before.Values.*f.value;
         const uint32_t now = party.*f.value;
         if (was == now) continue;
-        lines.push_back("party: " + std::string(f.name.label) + " " + std::to_string(was) + " -> " + std::to_string(now));
+        lines.push_back("party: " + std::string(f.name.label) + " " + std::to_string(was) + " -> " +
+                        std::to_string(now));
     }
     return lines;
 }
@@ -527,7 +529,11 @@ std::optional<std::string> ToWindows1252Name(const std::string& text, std::strin
     std::string bytes;
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        int more = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        const int more = lead < 0x80              ? 0
+                         : (lead & 0xE0) == 0xC0 ? 1
+                         : (lead & 0xF0) == 0xE0 ? 2
+                         : (lead & 0xF8) == 0xF0 ? 3
+                                                 : -1;
         char32_t c = more == 0 ? lead : more == 1 ? (lead & 0x1Fu) : more == 2 ? (lead & 0x0Fu) : (lead & 0x07u);
         if (more < 0 || text.size() - i <= static_cast<size_t>(more)) {
             why = "not UTF-8 text";
@@ -632,7 +638,8 @@ private:
 
 // "12" of 1 to 36, as a character's index.
 std::optional<int> CharacterIndex(const std::string& text) {
-    if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), digit))
         return std::nullopt;
     const int n = std::stoi(text);
     if (n < 1 || n > CharacterCount) return std::nullopt;
@@ -643,7 +650,8 @@ const std::string kCharactersAllowed = "characters 1 to 36 allowed";
 std::vector<std::string> Split(const std::string& text, char at) {
     std::vector<std::string> parts;
     size_t from = 0;
-    for (size_t dot; (dot = text.find(at, from)) != std::string::npos; from = dot + 1) parts.push_back(text.substr(from, dot - from));
+    for (size_t dot; (dot = text.find(at, from)) != std::string::npos; from = dot + 1)
+        parts.push_back(text.substr(from, dot - from));
     parts.push_back(text.substr(from));
     return parts;
 }
@@ -790,7 +798,8 @@ void EditCharacter(Edits& edits, const LoadedSave& file, int index, const nlohma
                       : key == json_key::ClassCode ? nlohmann::json(block[ClassCodeOffset])
                                             : nlohmann::json(ClassTitle(block[ClassCodeOffset])));
         } else if (key == json_key::Skills) {
-            if (!value.is_array()) Refuse(name, Shown(value), "not a list; skills are [{\"name\": ..., \"level\": ..., \"rank\": ...}]");
+            if (!value.is_array())
+                Refuse(name, Shown(value), "not a list; skills are [{\"name\": ..., \"level\": ..., \"rank\": ...}]");
             for (const nlohmann::json& skill : value) {
                 const auto named = skill.is_object() ? skill.find(json_key::SkillName) : skill.end();
                 if (!skill.is_object() || named == skill.end() || !named->is_string())
@@ -833,7 +842,8 @@ void EditCharacter(Edits& edits, const LoadedSave& file, int index, const nlohma
 
 // A patch of the dump's shape, holding only what to change.
 void EditByPatch(Edits& edits, const LoadedSave& file, const nlohmann::json& patch) {
-    if (!patch.is_object()) Refuse("patch", Shown(patch), "not an object; a patch is {\"party\": ..., \"characters\": [...]}");
+    if (!patch.is_object())
+        Refuse("patch", Shown(patch), "not an object; a patch is {\"party\": ..., \"characters\": [...]}");
     for (const auto& [key, value] : patch.items()) {
         if (key == json_key::Schema) {
             if (value != 1) Refuse(key, Shown(value), "read only; this program reads schema 1");
@@ -1015,7 +1025,9 @@ int WriteValues(FileSystem& files, const std::string& path, LoadedSave& file, co
                                     : "no backup was made";
     switch (result.status) {
         case SaveStatus::NothingToWrite: out << "nothing to change\n"; return kExitSame;
-        case SaveStatus::CannotOpen: err << "zarnok-save: Unable to open " << path << " for writing" << nothing; return kExitError;
+        case SaveStatus::CannotOpen:
+            err << "zarnok-save: Unable to open " << path << " for writing" << nothing;
+            return kExitError;
         case SaveStatus::TooSmall:
         case SaveStatus::TooLarge: err << changed; return kExitError;
         case SaveStatus::ReadFailed: err << "zarnok-save: Unable to read " << path << nothing; return kExitError;
