@@ -89,7 +89,8 @@ function(zarnok_package_programs)
   install(TARGETS ${found} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   add_custom_target(package-contents DEPENDS ${found} zarnok_linux_files)
   if("zarnok-save" IN_LIST found)
-    zarnok_man_from_help(zarnok-save "inspect, compare and check savegames")
+    zarnok_man_from_help(zarnok-save "inspect, compare, check and change savegames"
+                         info dump diff check set apply export import)
   endif()
 endfunction()
 cmake_language(DEFER CALL zarnok_package_programs)
@@ -121,10 +122,12 @@ zarnok_gzip(${zarnok_pkgsrc}/changelog ${zarnok_pkgbin}/changelog.gz)
 add_custom_target(zarnok_linux_files ALL
   DEPENDS zarnok_icons ${zarnok_pkgbin}/zarnok-editor.1.gz ${zarnok_pkgbin}/changelog.gz)
 
-# zarnok_man_from_help(TARGET DESCRIPTION): the man page of a command-line
-# program, made by help2man from the program's own --help and --version, so
-# that it never tells other options than the program has. The test build does
-# without help2man; scripts/make-deb.sh installs it.
+# zarnok_man_from_help(TARGET DESCRIPTION [COMMAND...]): the man page of a
+# command-line program, made by help2man from the program's own --help and
+# --version, so that it never tells other options than the program has; with
+# COMMANDs, a section for each from its own --help, and EXAMPLES from the
+# examples those end with (cmake/ZarnokManCommands.cmake). The test build
+# does without help2man; scripts/make-deb.sh installs it.
 function(zarnok_man_from_help target description)
   find_program(ZARNOK_HELP2MAN help2man)
   if(NOT ZARNOK_HELP2MAN)
@@ -132,11 +135,17 @@ function(zarnok_man_from_help target description)
     return()
   endif()
   set(page ${zarnok_pkgbin}/${target}.1.gz)
+  set(include ${zarnok_pkgbin}/${target}.h2m)
+  string(JOIN "," commands ${ARGN})
+  add_custom_command(OUTPUT ${include}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DCOMMANDS=${commands} -DOUT=${include}
+            -P ${PROJECT_SOURCE_DIR}/cmake/ZarnokManCommands.cmake
+    DEPENDS ${target} ${PROJECT_SOURCE_DIR}/cmake/ZarnokManCommands.cmake VERBATIM)
   add_custom_command(OUTPUT ${page}
-    COMMAND ${ZARNOK_HELP2MAN} --no-info --no-discard-stderr --name=${description} --output=${zarnok_pkgbin}/${target}.1
-            $<TARGET_FILE:${target}>
+    COMMAND ${ZARNOK_HELP2MAN} --no-info --no-discard-stderr --name=${description} --include=${include}
+            --output=${zarnok_pkgbin}/${target}.1 $<TARGET_FILE:${target}>
     COMMAND ${ZARNOK_GZIP} -n -9 -f ${zarnok_pkgbin}/${target}.1
-    DEPENDS ${target} VERBATIM)
+    DEPENDS ${target} ${include} VERBATIM)
   add_custom_target(${target}-man ALL DEPENDS ${page})
   add_dependencies(package-contents ${target}-man)
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -151,6 +160,8 @@ if(ZARNOK_PYTHON3)
 endif()
 install(FILES ${zarnok_pkgbin}/zarnok-editor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${zarnok_pkgsrc}/copyright ${zarnok_pkgbin}/changelog.gz DESTINATION ${zarnok_docdir})
+# The guide and zarnok-save's reference (its text output and its JSON).
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/zarnok-save.md DESTINATION ${zarnok_docdir})
 install(FILES ${zarnok_pkgsrc}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME ${zarnok_package})
 

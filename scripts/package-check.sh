@@ -30,7 +30,8 @@ mapfile -t programs < <(cut -d' ' -f1 build-pkg/packaged-programs.txt)
 # a desktop offer the editor for a savegame.
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$scratch/contents"
 expected=(/usr/share/applications/zarnok-editor.desktop /usr/share/metainfo/zarnok.savegame.editor.metainfo.xml
-  /usr/share/mime/packages/zarnok-editor.xml /usr/share/doc/zarnok-editor/copyright)
+  /usr/share/mime/packages/zarnok-editor.xml /usr/share/doc/zarnok-editor/copyright
+  /usr/share/doc/zarnok-editor/README.md /usr/share/doc/zarnok-editor/zarnok-save.md)
 for program in "${programs[@]}"; do
   expected+=("/usr/bin/$program" "/usr/share/man/man1/$program.1.gz")
 done
@@ -40,7 +41,7 @@ done
 for path in "${expected[@]}"; do
   grep -qx "$path" "$scratch/contents" || fail "$deb lacks $path"
 done
-echo "  holds ${programs[*]}, their man pages, the desktop entry, metainfo, MIME type, icons 16..256"
+echo "  holds ${programs[*]}, their man pages, the guides, the desktop entry, metainfo, MIME type, icons 16..256"
 
 # Dependencies as dpkg-shlibdeps computed them: an empty or hand-made list
 # would not name the Qt libraries the editor links.
@@ -52,6 +53,14 @@ done
 
 pkgroot=$scratch/deb
 dpkg-deb -x "$deb" "$pkgroot"
+# zarnok-save's man page: a section per command, and examples.
+if [[ " ${programs[*]} " == *" zarnok-save "* ]]; then
+  sections=$(zcat "$pkgroot/usr/share/man/man1/zarnok-save.1.gz" | sed -n 's/^\.SH "*\([^"]*\)"*$/\1/p')
+  for section in "COMMAND INFO" "COMMAND DIFF" "COMMAND SET" "COMMAND APPLY" "COMMAND EXPORT" "COMMAND IMPORT" EXAMPLES; do
+    grep -qx "$section" <<<"$sections" || fail "the man page of zarnok-save has no section $section"
+  done
+  echo "  zarnok-save(1) has a section per command and EXAMPLES"
+fi
 desktop-file-validate "$pkgroot/usr/share/applications/zarnok-editor.desktop"
 grep -qx 'Exec=zarnok-editor %f' "$pkgroot/usr/share/applications/zarnok-editor.desktop" ||
   fail "the desktop entry does not pass the file it opens"

@@ -37,3 +37,8 @@ struct BackupResult {
 // before it is whole.
 BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStream& stream, const std::tm& now);
 
+// Why no backup could be made, as the user is told it ("not enough space",
+// "backups is not a folder" ...): the window's question and zarnok-save's
+// refusal say the same.
+const char* BackupReasonText(BackupStatus status);
+

@@ -17,9 +17,9 @@
 namespace {
 
 // A console shows UTF-16, whatever its code page; a file or a pipe gets the
-// UTF-8 bytes, as on Linux.
-void WriteOut(DWORD which, std::FILE* file, const std::string& text) {
-    if (text.empty()) return;
+// UTF-8 bytes, as on Linux. False when the text did not all get out.
+bool WriteOut(DWORD which, std::FILE* file, const std::string& text) {
+    if (text.empty()) return true;
     const HANDLE h = ::GetStdHandle(which);
     DWORD mode = 0;
     if (h != INVALID_HANDLE_VALUE && h != nullptr && ::GetConsoleMode(h, &mode)) {
@@ -27,12 +27,12 @@ void WriteOut(DWORD which, std::FILE* file, const std::string& text) {
         DWORD put = 0;
         for (size_t at = 0; at < wide.size(); at += put) {
             const auto n = static_cast<DWORD>(std::min<size_t>(wide.size() - at, 8192));
-            if (!::WriteConsoleW(h, wide.data() + at, n, &put, nullptr) || put == 0) return;
+            if (!::WriteConsoleW(h, wide.data() + at, n, &put, nullptr) || put == 0) return false;
         }
-        return;
+        return true;
     }
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fflush(file);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fflush(file) == 0 && written;
 }
 
 }  // namespace
@@ -49,10 +49,12 @@ int main() {
     }
     if (args.empty()) args.emplace_back("zarnok-save");
     std::ostringstream out, err;
-    const int status = RunZarnokSave(args, out, err, *PlatformFileSystem());
-    WriteOut(STD_OUTPUT_HANDLE, stdout, out.str());
+    const int status = RunZarnokSave(args, std::cin, out, err, *PlatformFileSystem());
+    // A full disk or a closed pipe must not pass for output that arrived.
+    const bool written = WriteOut(STD_OUTPUT_HANDLE, stdout, out.str());
+    if (!written) err << "zarnok-save: Unable to write to the standard output\n";
     WriteOut(STD_ERROR_HANDLE, stderr, err.str());
-    return status;
+    return written ? status : 2;
 }
 
 #else
@@ -60,9 +62,12 @@ int main() {
 int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
     const std::vector<std::string> args(argv, argv + argc);
-    const int status = RunZarnokSave(args, std::cout, std::cerr, *PlatformFileSystem());
+    const int status = RunZarnokSave(args, std::cin, std::cout, std::cerr, *PlatformFileSystem());
+    // A full disk or a closed pipe must not pass for output that arrived.
     std::cout.flush();
-    return std::cout.good() ? status : 2;
+    if (std::cout.good()) return status;
+    std::cerr << "zarnok-save: Unable to write to the standard output\n";
+    return 2;
 }
 
 #endif

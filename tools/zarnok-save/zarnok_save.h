@@ -13,7 +13,11 @@
 #include <vector>
 
 // Runs the program on `args` (args[0] the program's name, every argument
-// UTF-8) and returns its exit status.
+// UTF-8) and returns its exit status. `in` is what "-" names (a patch or a
+// character read from standard input).
+int RunZarnokSave(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+                  FileSystem& files);
+// With nothing to read on standard input.
 int RunZarnokSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, FileSystem& files);
 
 // The bytes of a name as Windows-1252 text, in UTF-8. The five bytes that
@@ -43,7 +47,7 @@ std::string LoadErrorText(const LoadResult& result, const std::string& path);
 
 struct FieldDifference {
     int character = -1;  // 0..35, or -1 for the party's values
-    int64_t position = 0;  // of the field in the file
+    int64_t position = 0;  // of the field in the first file
     std::string field;   // "Might", "Skill Bow", "Fire spell 3", "Class code", "Gold"
     std::string before;  // the decoded values
     std::string after;
@@ -62,11 +66,13 @@ struct DiffResult {
     std::vector<ByteRange> outside;
     int64_t outsideRanges = 0;
     int64_t outsideBytes = 0;
+    // The values sit at fixed distances from the end, so savegames of
+    // different sizes still compare value by value; their other bytes do not.
+    bool sizesDiffer = false;
     bool readFailed = false;
-    bool Identical() const { return fields.empty() && outsideRanges == 0; }
+    bool Identical() const { return fields.empty() && outsideRanges == 0 && !sizesDiffer; }
 };
 inline constexpr size_t OutsideRangesKept = 100;
-// Both of the same size.
 DiffResult DiffSaves(LoadedSave& a, LoadedSave& b);
 
 // ---- check --------------------------------------------------------------
