@@ -37,7 +37,11 @@ protected:
                 const auto it = texts.find(hwnd);
                 return it == texts.end() ? std::string() : it->second;
             };
-            if (toldIn(told->names) != owned->AccessibleName()) faults += " " + owned->Name + " named \"" + toldIn(told->names) + "\";";
+            // A control without a name of its own is named by its caption
+            // label: labels are no windows here for the system to ask.
+            std::string name = owned->AccessibleName();
+            if (name.empty() && owned->CaptionLabel()) name = owned->CaptionLabel()->Caption();
+            if (toldIn(told->names) != name) faults += " " + owned->Name + " named \"" + toldIn(told->names) + "\";";
             if (toldIn(told->descriptions) != owned->AccessibleDescription())
                 faults += " " + owned->Name + " described \"" + toldIn(told->descriptions) + "\";";
             if (dynamic_cast<TRadioGroup*>(owned.get()) && !told->groupings.count(hwnd)) faults += " " + owned->Name + " no grouping;";
