@@ -15,17 +15,6 @@ enum class Outcome {
     Written,
 };
 
-std::tm LocalNow() {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &t);
-#else
-    localtime_r(&t, &local);
-#endif
-    return local;
-}
-
 constexpr unsigned AskOkCancel = BoxOkCancel | BoxIconWarning | BoxDefaultButton2;
 
 }  // namespace
@@ -45,7 +34,7 @@ void TMainForm::MainButton3Click(TObject* Sender) {
     request.roster = &Characters;
     request.values = values;
     request.backup = BackupDue;
-    request.now = Now ? Now() : LocalNow();
+    request.now = Now ? Now() : LocalTime();
     request.fileChanged = [&] {
         return Application->MessageBox(msg::FileChanged(name), msg::FileChangedCaption, AskOkCancel) == AnswerOk;
     };

@@ -117,3 +117,14 @@ const char* BackupReasonText(BackupStatus status) {
     }
     return "";
 }
+
+std::tm LocalTime() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &t);
+#else
+    localtime_r(&t, &local);
+#endif
+    return local;
+}

@@ -37,6 +37,9 @@ struct BackupResult {
 // before it is whole.
 BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStream& stream, const std::tm& now);
 
+// The local time now, for a backup's name.
+std::tm LocalTime();
+
 // Why no backup could be made, as the user is told it ("not enough space",
 // "backups is not a folder" ...): the window's question and zarnok-save's
 // refusal say the same.

@@ -348,14 +348,8 @@ VARIANT Self() {
     return self;
 }
 
-}  // namespace
-
-std::string AskAccessible(HWND hwnd, bool description) {
-    IAccessible* accessible = AccessibleOf(hwnd);
-    if (!accessible) return "(no accessible object)";
-    BSTR text = nullptr;
-    const HRESULT r = description ? accessible->get_accDescription(Self(), &text) : accessible->get_accName(Self(), &text);
-    accessible->Release();
+// An accessible text as the system's ANSI string; the BSTR is freed.
+std::string TakeText(HRESULT r, BSTR text) {
     std::string out;
     if (SUCCEEDED(r) && text) {
         const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -365,6 +359,17 @@ std::string AskAccessible(HWND hwnd, bool description) {
     }
     SysFreeString(text);
     return out;
+}
+
+}  // namespace
+
+std::string AskAccessible(HWND hwnd, bool description) {
+    IAccessible* accessible = AccessibleOf(hwnd);
+    if (!accessible) return "(no accessible object)";
+    BSTR text = nullptr;
+    const HRESULT r = description ? accessible->get_accDescription(Self(), &text) : accessible->get_accName(Self(), &text);
+    accessible->Release();
+    return TakeText(r, text);
 }
 
 long AccessibleRole(HWND hwnd) {
@@ -403,15 +408,7 @@ std::string Win32Harness::ListCurrent(const TComboBox& list) {
     BSTR text = nullptr;
     const HRESULT r = accessible->get_accValue(Self(), &text);
     accessible->Release();
-    std::string out;
-    if (SUCCEEDED(r) && text) {
-        const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-        out.resize(static_cast<size_t>(std::max(n, 1)));
-        WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
-        out.resize(out.size() - 1);
-    }
-    SysFreeString(text);
-    return out;
+    return TakeText(r, text);
 }
 
 std::string Win32Harness::AccessibleName(const TControl& control) { return AskAccessible(backend_.WindowOf(control), false); }

@@ -980,17 +980,6 @@ int Import(FileSystem& files, const std::string& path, const std::string& number
     });
 }
 
-std::tm LocalNow() {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &t);
-#else
-    localtime_r(&t, &local);
-#endif
-    return local;
-}
-
 // The core's save, with the window's safety: the guard compares with the
 // bytes this command read at its start, a changed file or a backup that
 // cannot be made refuses the command, and the file read back must hold
@@ -1007,7 +996,7 @@ int WriteValues(FileSystem& files, const std::string& path, LoadedSave& file, co
     request.roster = &roster;
     request.values = edits.party;
     request.backup = !options.noBackup;
-    request.now = LocalNow();
+    request.now = LocalTime();
     request.fileChanged = [] { return false; };
     request.noBackup = [](const BackupResult&) { return false; };
     request.readBack = true;
