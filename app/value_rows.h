@@ -145,9 +145,10 @@ constexpr bool EveryRowIsComplete() {
         if (r.party ? (r.number || r.kind != ValueKind::Number) : (r.number == nullptr) != (r.kind == ValueKind::Name))
             return false;
         // A number the core does not read and write cannot have a row.
-        if (r.number && !NumberFieldOf(r.number)) return false;
+        if (r.number && NumberFieldIndex(r.number) < 0) return false;
         // The 28 figures fit a one-byte field.
-        if (r.kind == ValueKind::Figure && NumberFieldOf(r.number)->width != 1) return false;
+        if (r.kind == ValueKind::Figure && NumberFields[static_cast<size_t>(NumberFieldIndex(r.number))].width != 1)
+            return false;
     }
     return true;
 }

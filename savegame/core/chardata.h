@@ -112,11 +112,18 @@ inline constexpr NumberField NumberFields[] = {
     {6972, 1, &CharData::Voice, {"Voice", "voice"}},
 };
 inline constexpr ValueName NameValue{"Name", "name"};
+// The index of `member`'s line, or -1. (An index, not a pointer: GCC's
+// undefined-behaviour sanitizer keeps a pointer into the table from being
+// compared with null at compile time.)
+constexpr int NumberFieldIndex(uint32_t CharData::*member) {
+    for (size_t i = 0; i < std::size(NumberFields); ++i)
+        if (NumberFields[i].value == member) return static_cast<int>(i);
+    return -1;
+}
 // The line of `member`, or null.
-constexpr const NumberField* NumberFieldOf(uint32_t CharData::*member) {
-    for (const NumberField& f : NumberFields)
-        if (f.value == member) return &f;
-    return nullptr;
+inline const NumberField* NumberFieldOf(uint32_t CharData::*member) {
+    const int i = NumberFieldIndex(member);
+    return i < 0 ? nullptr : &NumberFields[static_cast<size_t>(i)];
 }
 // Every number of CharData (those from Might up to the skills) has its line.
 static_assert(std::size(NumberFields) ==
