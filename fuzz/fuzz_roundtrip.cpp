@@ -48,14 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!written[i] || changedValue[i]);
     }
 
-    // What the file holds now is what the save says it holds, and a save of
-    // the same values again finds nothing to write.
+    // What the file holds now is what the save says it holds: the edited
+    // values, at their widths, and a save of it again writes nothing. (A name
+    // without a NUL in its field runs on over the numbers after it, so an
+    // edit of those can change it: names are compared as the file has them.)
     Savegame again;
     FUZZ_CHECK(ReadSavegameFile(*f.files, "editme.dod", again) == ReadStatus::Ok);
     FUZZ_CHECK(again.Owned == saved.Owned);
     FUZZ_CHECK(again.Values == saved.Values);
+    FUZZ_CHECK(again.Values.Food == edited.Values.Food);
+    const size_t k = at(0) % CharacterCount, skill = at(2) % SkillCount;
+    FUZZ_CHECK(again.Characters[k].Might == (edited.Characters[k].Might & 0xFFFF));
+    FUZZ_CHECK(again.Characters[k].SkillLevel[skill] == (edited.Characters[k].SkillLevel[skill] & 63));
+    FUZZ_CHECK(RankOf(again.Characters[k], skill) == RankOf(edited.Characters[k], skill));
+    FUZZ_CHECK(SpellFlag(again.Characters[k], static_cast<int>(at(5) % SpellRowCount), 0) ==
+               SpellFlag(edited.Characters[k], static_cast<int>(at(5) % SpellRowCount), 0));
     const std::vector<uint8_t> first = f.file->bytes;
-    FUZZ_CHECK(SaveEdited(*f.files, "editme.dod", saved, edited).status == SaveStatus::NothingToWrite);
+    FUZZ_CHECK(SaveEdited(*f.files, "editme.dod", saved, again).status == SaveStatus::NothingToWrite);
     FUZZ_CHECK(f.file->bytes == first);
     return 0;
 }

@@ -118,4 +118,19 @@ TEST_F(CoreSave, AfterAWriteThatFailedTheNextSaveComparesWithWhatWasWritten) {
     EXPECT_TRUE(questions.empty());
 }
 
+// A block with no NUL at all is one long name to a load; a save checks it
+// the same way, and writes into the file beside it.
+TEST_F(CoreSave, ABlockThatIsAllNameIsStillItsOwnName) {
+    const int64_t block = BlockPosition(Size(), 7);
+    std::fill(file->bytes.begin() + block, file->bytes.begin() + block + CharacterBlockSize, uint8_t{'z'});
+    ASSERT_EQ(ReadSavegameFile(*files, "editme.dod", saved), ReadStatus::Ok);
+    roster = saved.Characters;
+    values = saved.Values;
+    ASSERT_EQ(roster[7].Name.size(), static_cast<size_t>(CharacterBlockSize));
+    values.Gold ^= 1;
+    const SaveResult r = Save();
+    EXPECT_EQ(r.status, SaveStatus::Written);
+    EXPECT_TRUE(r.mismatches.empty());
+}
+
 }  // namespace

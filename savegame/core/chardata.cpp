@@ -135,10 +135,10 @@ void EncodeCharData(const CharData& entry, std::span<uint8_t, CharacterBlockSize
 }
 
 bool NameMatches(std::span<const uint8_t> block, const std::string& originalName) {
-    if (block.size() <= originalName.size()) return false;
-    const auto end = block.begin() + static_cast<ptrdiff_t>(originalName.size() + 1);
-    const auto nul = std::find(block.begin(), end, uint8_t{0});
-    if (nul == end) return false;
+    // The stored name as a load reads it: up to the first NUL, or the whole
+    // of what was read (a block with no NUL at all is a name a load takes).
+    const auto nul = std::find(block.begin(), block.end(), uint8_t{0});
+    if (static_cast<size_t>(nul - block.begin()) != originalName.size()) return false;
     return AnsiUpperCase(std::string(block.begin(), nul)) == AnsiUpperCase(originalName);
 }
 

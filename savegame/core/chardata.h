@@ -191,7 +191,8 @@ void DecodeCharData(CharData& target, std::span<const uint8_t, CharacterBlockSiz
 // there? Reads the length of `originalName` plus one bytes.
 enum class NameCheck { Pass, Mismatch, ReadFailed };
 NameCheck CheckCharName(TStream& stream, const std::string& originalName, int64_t position);
-// The same check on bytes read already: `block` starts where the block does.
+// The same check on a block read already; the name is read as a load reads
+// it, up to its first NUL or the end of the block.
 bool NameMatches(std::span<const uint8_t> block, const std::string& originalName);
 
 // A run of owned bytes in the block: fields that touch one another. A save

@@ -75,8 +75,8 @@ std::string NameAsStored(const std::string& name) {
 
 bool ReadBlocks(TStream& stream, int64_t size, FileBlocks& out) {
     out.size = size;
-    out.blocks.resize(size_t{CharacterCount} * CharacterBlockSize);
     // The blocks lie end to end: one read for all 36.
+    out.blocks.resize(size_t{CharacterCount} * CharacterBlockSize);
     if (!stream.Seek(BlockPosition(size, 0)) || !stream.Read(out.blocks.data(), out.blocks.size())) return false;
     size_t at = 0;
     for (const PartyField& f : PartyFields) {
