@@ -45,6 +45,13 @@ std::set<std::string> Entries(const std::string& folder) {
     return names;
 }
 
+// A backup of editme.dod in the current folder, as a save makes it.
+BackupResult BackUpTheSavegame() {
+    auto stream = OpenFileStream(SaveFileName, OpenMode::Read);
+    if (!stream) return {BackupStatus::ReadFailed, {}};
+    return MakeBackup(*PlatformFileSystem(), SaveFileName, *stream, BackupTime());
+}
+
 TEST(Backup, IsWrittenFlushedAndVerifiedUnderANameOfItsOwnThenNamedAndTheFolderFlushed) {
     auto working = std::make_shared<MemoryFile>();
     working->bytes = Pattern(5000);
@@ -98,9 +105,7 @@ TEST(BackupOnDisk, NeverReplacesAFileNorWritesThroughALinkInItsWay) {
 #endif
     expected.insert(made.substr(std::string("backups/").size()));
 
-    auto stream = OpenFileStream(SaveFileName, OpenMode::Read);
-    ASSERT_NE(stream, nullptr);
-    const BackupResult result = MakeBackup(*PlatformFileSystem(), SaveFileName, *stream, BackupTime());
+    const BackupResult result = BackUpTheSavegame();
     EXPECT_EQ(result.status, BackupStatus::Made);
     EXPECT_EQ(result.path, made);
     EXPECT_EQ(Read(made), original);
@@ -198,8 +203,7 @@ TEST(BackupOnDisk, ACopyKilledHalfwayLeavesNoBackupAndIsNeverTakenForOne) {
             (void)!::pwrite(fd, b, n / 2, at);
             ::_exit(3);
         };
-        auto stream = OpenFileStream(SaveFileName, OpenMode::Read);
-        if (stream) MakeBackup(*PlatformFileSystem(), SaveFileName, *stream, BackupTime());
+        BackUpTheSavegame();
         ::_exit(0);
     }
     int status = 0;
@@ -210,9 +214,7 @@ TEST(BackupOnDisk, ACopyKilledHalfwayLeavesNoBackupAndIsNeverTakenForOne) {
     const auto half = Read(stale);
     EXPECT_EQ(half.size(), original.size() / 2);
 
-    auto stream = OpenFileStream(SaveFileName, OpenMode::Read);
-    ASSERT_NE(stream, nullptr);
-    const BackupResult result = MakeBackup(*PlatformFileSystem(), SaveFileName, *stream, BackupTime());
+    const BackupResult result = BackUpTheSavegame();
     EXPECT_EQ(result.status, BackupStatus::Made);
     EXPECT_EQ(result.path, kFirst);
     EXPECT_EQ(Read(kFirst), original);
