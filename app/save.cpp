@@ -8,13 +8,6 @@
 
 namespace {
 
-enum class Outcome {
-    Kept,         // nothing was written and the edits stay on the pages
-    ReadBack,     // nothing was written; the file is shown as it stands
-    WriteFailed,  // something may have been written
-    Written,
-};
-
 constexpr unsigned AskOkCancel = BoxOkCancel | BoxIconWarning | BoxDefaultButton2;
 
 }  // namespace
@@ -50,7 +43,9 @@ void TMainForm::MainButton3Click(TObject* Sender) {
         PartyValues = values;
     }
 
-    Outcome outcome = Outcome::Kept;
+    // Read back whenever the file may have been written or is not the one
+    // the pages show; otherwise nothing was written and the edits stay.
+    bool readBack = false;
     switch (result.status) {
         case SaveStatus::CannotOpen:
             Application->MessageBox(msg::OpenFailed(name), msg::WriteOpenCaption, BoxOk | BoxIconError);
@@ -68,17 +63,17 @@ void TMainForm::MainButton3Click(TObject* Sender) {
             for (size_t i = 0; i < result.mismatches.size(); ++i)
                 Application->MessageBox(msg::Corruption, msg::NameMismatchCaption, BoxOk | BoxIconError);
             Application->MessageBox(msg::NothingWritten(name), msg::SaveCancelledCaption, BoxOk | BoxIconError);
-            outcome = Outcome::ReadBack;
+            readBack = true;
             break;
         case SaveStatus::Cancelled: break;
-        case SaveStatus::NothingToWrite: outcome = Outcome::ReadBack; break;
+        case SaveStatus::NothingToWrite: readBack = true; break;
         case SaveStatus::WriteFailed:
             Application->MessageBox(msg::WriteFailed(name), msg::WriteFailedCaption, BoxOk | BoxIconError);
-            outcome = Outcome::WriteFailed;
+            readBack = true;
             break;
-        case SaveStatus::Written: outcome = Outcome::Written; break;
+        case SaveStatus::Written: readBack = true; break;
     }
-    if (outcome == Outcome::Kept) return;
+    if (!readBack) return;
 
     // The names the file had before; a read back that finds others shows
     // another party, whose first save must back it up as after a LOAD.
