@@ -123,6 +123,8 @@ public:
     std::shared_ptr<FileSystem> Files = PlatformFileSystem();
     // A backup is made before the first write after each press of LOAD.
     bool BackupDue = false;
+    // A backup was made since the last LOAD: a failed write can point to it.
+    bool BackupMade = false;
     // Local time, for the backup's name.
     std::function<std::tm()> Now;
 

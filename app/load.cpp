@@ -11,6 +11,12 @@ std::string msg::ReadFailed(const std::string& file) { return "Unable to read " 
 std::string msg::WriteFailed(const std::string& file) {
     return "Unable to write " + file + ".\nThe savegame may be damaged: restore your backup.";
 }
+std::string msg::WriteFailedNoBackup(const std::string& file) {
+    return "Unable to write " + file + ".\nThe savegame may be damaged, and no backup of it was made.";
+}
+std::string msg::NotReadBack(const std::string& file) {
+    return "Your changes were written to " + file + ", but it could not be read back to check them.";
+}
 std::string msg::TooSmall(const std::string& file, int64_t size) {
     return file + " is too small to be a savegame: " + std::to_string(size) + " bytes, at least " +
            std::to_string(MinimumSaveSize) + " expected.";
@@ -36,7 +42,10 @@ std::string TMainForm::WorkingName() const {
 }
 
 void TMainForm::MainButton1Click(TObject* Sender) {
-    if (LoadSavegame(Sender)) BackupDue = true;
+    if (LoadSavegame(Sender)) {
+        BackupDue = true;
+        BackupMade = false;
+    }
 }
 
 void TMainForm::LoadAtStart() {

@@ -11,6 +11,8 @@ namespace msg {
 std::string OpenFailed(const std::string& file);      // "Unable to open EDITME.DOD"
 std::string ReadFailed(const std::string& file);      // "Unable to read EDITME.DOD"
 std::string WriteFailed(const std::string& file);
+std::string WriteFailedNoBackup(const std::string& file);  // when no backup was made since the LOAD
+std::string NotReadBack(const std::string& file);         // written, then the read back failed
 std::string TooSmall(const std::string& file, int64_t size);
 std::string TooLarge(const std::string& file, int64_t size);
 std::string FileChanged(const std::string& file);
@@ -28,6 +30,7 @@ inline constexpr const char* Corruption = "Probable file corruption!\nDiscard sa
 inline constexpr const char* NameMismatchCaption = "Error: Character Name Mismatch";
 inline constexpr const char* SizeMismatchCaption = "Error: File Size Mismatch";
 inline constexpr const char* WriteFailedCaption = "Error: Write Failure";
+inline constexpr const char* NotReadBackCaption = "Error: Read Back Failure";
 inline constexpr const char* FileChangedCaption = "Warning: File Changed";
 inline constexpr const char* NoBackupCaption = "Warning: No Backup";
 inline constexpr const char* SaveCancelledCaption = "Error: Save Cancelled";

@@ -42,12 +42,14 @@ void TMainForm::MainButton3Click(TObject* Sender) {
         BackupDue = false;
         PartyValues = values;
     }
+    if (result.backupTried && result.backup.status == BackupStatus::Made) BackupMade = true;
 
     // Read back whenever the file may have been written or is not the one
     // the pages show; otherwise nothing was written and the edits stay.
     bool readBack = false;
     switch (result.status) {
         case SaveStatus::CannotOpen:
+        case SaveStatus::Busy:  // another program is writing it: the edits stay for another try
             Application->MessageBox(msg::OpenFailed(name), msg::WriteOpenCaption, BoxOk | BoxIconError);
             break;
         case SaveStatus::TooSmall:
@@ -68,7 +70,8 @@ void TMainForm::MainButton3Click(TObject* Sender) {
         case SaveStatus::Cancelled: break;
         case SaveStatus::NothingToWrite: readBack = true; break;
         case SaveStatus::WriteFailed:
-            Application->MessageBox(msg::WriteFailed(name), msg::WriteFailedCaption, BoxOk | BoxIconError);
+            Application->MessageBox(BackupMade ? msg::WriteFailed(name) : msg::WriteFailedNoBackup(name),
+                                    msg::WriteFailedCaption, BoxOk | BoxIconError);
             readBack = true;
             break;
         case SaveStatus::Written: readBack = true; break;
@@ -79,9 +82,18 @@ void TMainForm::MainButton3Click(TObject* Sender) {
     // another party, whose first save must back it up as after a LOAD.
     std::array<std::string, CharacterCount> namesBefore;
     for (size_t i = 0; i < namesBefore.size(); ++i) namesBefore[i] = Characters[i].OriginalName;
-    if (!LoadSavegame(Sender)) return;
+    if (!LoadSavegame(Sender)) {
+        // The load said what went wrong; the user must also know that the
+        // save itself went through.
+        if (result.status == SaveStatus::Written)
+            Application->MessageBox(msg::NotReadBack(name), msg::NotReadBackCaption, BoxOk | BoxIconError);
+        return;
+    }
     for (size_t i = 0; i < namesBefore.size(); ++i)
-        if (AnsiUpperCase(Characters[i].OriginalName) != AnsiUpperCase(namesBefore[i])) BackupDue = true;
+        if (AnsiUpperCase(Characters[i].OriginalName) != AnsiUpperCase(namesBefore[i])) {
+            BackupDue = true;
+            BackupMade = false;  // what there is backs up the other party
+        }
     if (Saved.Size != result.size)
         Application->MessageBox(msg::Corruption, msg::SizeMismatchCaption, BoxOk | BoxIconError);
 }

@@ -112,7 +112,8 @@ TEST_F(NamedSavegame, TitleMessagesAndBackupNameTheFile) {
         "No backup of PARTY.DOD could be made: no permission.\nSave without a backup?",
         "PARTY.DOD has changed since it was loaded.\nSave anyway and overwrite those changes?",
         "No backup of PARTY.DOD could be made: no permission.\nSave without a backup?",
-        "Unable to write PARTY.DOD.\nThe savegame may be damaged: restore your backup.",
+        // Saved without a backup: none to restore.
+        "Unable to write PARTY.DOD.\nThe savegame may be damaged, and no backup of it was made.",
         "Unable to read PARTY.DOD",
         "PARTY.DOD is too small to be a savegame: 10 bytes, at least 597768 expected.",
         "Unable to open PARTY.DOD",

@@ -109,7 +109,7 @@ TEST_F(CoreSave, AfterAWriteThatFailedTheNextSaveComparesWithWhatWasWritten) {
     SaveResult r = Save();
     EXPECT_EQ(r.status, SaveStatus::WriteFailed);
     EXPECT_TRUE(r.everyWriteDone);
-    EXPECT_EQ(r.readBackStatus, ReadStatus::CannotOpen);
+    EXPECT_EQ(r.readBackStatus, ReadStatus::ReadFailed) << "read back through the same open, which the file left";
     EXPECT_EQ(roster[2].OriginalName, "Renamed");
     file->faults = nullptr;
     file->exists = true;

@@ -110,9 +110,9 @@ TEST_F(EditorTest, AFailedLoadLeavesTheWindowExactlyAsItWas) {
         {"empty", [](MemoryFile& f) { f.bytes.clear(); },
          {"EDITME.DOD is too small to be a savegame: 0 bytes, at least 597768 expected.",
           "Error: Read File Open Failure", 0x10}},
-        {"read fails halfway",
+        {"the read fails",
          [](MemoryFile& f) {
-             const int64_t from = f.operations + 20;
+             const int64_t from = f.operations;
              f.faults = [from](MemoryFile::Op op, int64_t n) {
                  return op == MemoryFile::Op::Read && n >= from ? MemoryFile::Fault::Fail : MemoryFile::Fault::None;
              };

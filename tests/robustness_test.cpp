@@ -102,7 +102,14 @@ TEST_F(FaultSweep, EveryOperationOfASaveFailingAloneOrFromThereOn) {
     file->log.clear();
     Save();
     const std::vector<MemoryFile::Record> ops = file->log;
-    ASSERT_GT(ops.size(), 40u);
+    // One read of the values before the writes, one of the whole file for
+    // the backup, a write per changed value (name, Might, gold), one flush,
+    // and the read back's open and one read.
+    using Op = MemoryFile::Op;
+    std::vector<Op> sequence;
+    for (const MemoryFile::Record& r : ops) sequence.push_back(r.op);
+    ASSERT_EQ(sequence, (std::vector<Op>{Op::Open, Op::Read, Op::Read, Op::Write, Op::Write, Op::Write, Op::Sync, Op::Open,
+                                       Op::Read}));
     ASSERT_EQ(file->operations - start, static_cast<int64_t>(ops.size()));
 
     struct Kind {
@@ -177,14 +184,18 @@ class FaultyFiles final : public FileSystem {
 public:
     FaultyFiles(std::shared_ptr<MemoryFileSystem> inner, int failAt, bool onwards, bool seeks)
         : inner_(std::move(inner)), failAt_(failAt), onwards_(onwards), seeks_(seeks) {}
-    std::unique_ptr<RandomAccessFile> Open(const std::string& p, OpenMode m) override { return inner_->Open(p, m); }
+    using FileSystem::Open;
+    using FileSystem::OpenStream;
+    std::unique_ptr<RandomAccessFile> Open(const std::string& p, OpenMode m, IoError& e) override {
+        return inner_->Open(p, m, e);
+    }
     IoError MakeFolder(const std::string& p) override { return inner_->MakeFolder(p); }
     std::unique_ptr<RandomAccessFile> CreateNew(const std::string& p, IoError& e) override { return inner_->CreateNew(p, e); }
     IoError NameNew(const std::string& from, const std::string& to) override { return inner_->NameNew(from, to); }
     IoError SyncFolder(const std::string& p) override { return inner_->SyncFolder(p); }
     bool Remove(const std::string& p) override { return inner_->Remove(p); }
-    std::unique_ptr<TStream> OpenStream(const std::string& path, OpenMode mode) override {
-        auto s = inner_->OpenStream(path, mode);
+    std::unique_ptr<TStream> OpenStream(const std::string& path, OpenMode mode, IoError& error) override {
+        auto s = inner_->OpenStream(path, mode, error);
         if (!s || mode == OpenMode::Read) return s;
         return std::make_unique<FaultyStream>(std::move(s), failAt_, onwards_, seeks_);
     }
@@ -197,10 +208,10 @@ private:
 };
 
 TEST_F(FaultSweep, FailedSeeksAndWritesOfTheStreamStopTheSave) {
-    // Seeks: the blocks' one read, gold's and food's, the backup's one read;
-    // then the writes of the three values the edit changed: a name, a Might
-    // and the gold.
-    const int reads = 3 + 1, writes = 3;
+    // Seeks: the one read of the blocks, gold and food, the backup's one
+    // read; then the writes of the three values the edit changed: a name, a
+    // Might and the gold.
+    const int reads = 1 + 1, writes = 3;
     const std::vector<bool> owned = OwnedBytes(static_cast<int64_t>(original.size()));
     for (bool seeks : {true, false}) {
         const int total = seeks ? reads + writes : writes;

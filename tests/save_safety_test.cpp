@@ -213,10 +213,10 @@ TEST_F(SaveSafety, EachOutcomeShowsItsBoxesAndKeepsOrReplacesTheEdits) {
         {"cancel in the confirmation", [] {}, {AnswerCancel}, {ConfirmBox}, true},
         {"cannot open", [&] { file->readOnly = true; }, {AnswerOk},
          {ConfirmBox, {"Unable to open EDITME.DOD", "Error: Write File Open Failure", 0x10}}, true},
-        // The blocks are read in one go, then gold, then food, then the backup's copy.
-        {"a read of the blocks fails", [&] { failNth(Op::Read, 0); }, {AnswerOk}, {ConfirmBox, ReadFailedBox}, true},
-        {"a read of the party's values fails", [&] { failNth(Op::Read, 2); }, {AnswerOk}, {ConfirmBox, ReadFailedBox}, true},
-        {"a read fails in the backup's copy", [&] { failNth(Op::Read, 3); }, {AnswerOk}, {ConfirmBox, ReadFailedBox}, true},
+        // The blocks, gold and food are read in one go, then the backup's copy.
+        {"the read of the blocks and the party's values fails", [&] { failNth(Op::Read, 0); }, {AnswerOk},
+         {ConfirmBox, ReadFailedBox}, true},
+        {"a read fails in the backup's copy", [&] { failNth(Op::Read, 1); }, {AnswerOk}, {ConfirmBox, ReadFailedBox}, true},
         {"cancel in File Changed", [&] { file->bytes[size_t(Block(0) + 700)] ^= 1; }, {AnswerOk, AnswerCancel},
          {ConfirmBox, FileChangedBox}, true},
         {"a write fails", [&] { failNth(Op::Write, 0); }, {AnswerOk}, {ConfirmBox, WriteFailedBox, FileOpenedBox}, false},
@@ -246,8 +246,13 @@ TEST_F(SaveSafety, AfterACompleteSaveWhoseReadBackFailedTheNextSaveChecksTheNewN
     file->faults = [opens](MemoryFile::Op op, int64_t) {
         return op == MemoryFile::Op::Open && ++*opens == 2 ? MemoryFile::Fault::Fail : MemoryFile::Fault::None;
     };
+    // The load's own box, then that the save itself went through.
     EXPECT_EQ(SaveAnswering({AnswerOk}),
-              (std::vector<ShownBox>{ConfirmBox, {"Unable to open EDITME.DOD", "Error: Read File Open Failure", 0x10}}));
+              (std::vector<ShownBox>{ConfirmBox,
+                                     {"Unable to open EDITME.DOD", "Error: Read File Open Failure", 0x10},
+                                     {"Your changes were written to EDITME.DOD, but it could not be read back to check "
+                                      "them.",
+                                      "Error: Read Back Failure", 0x10}}));
     file->faults = nullptr;
     const auto written = file->bytes;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(written.data() + Block(5))), "Renamed");

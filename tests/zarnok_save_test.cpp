@@ -865,7 +865,7 @@ TEST(ZarnokSaveWrite, EveryWayAWriteEndsOnAFileInMemory) {
          "zarnok-save: editme.dod was written but could not be read back: restore the backup " + backupsShown, true},
         // Another program right after the write: the read back finds another Might.
         {"the read back differs", Fault::ChangedAfter, true, 1,
-         "zarnok-save: editme.dod was written but does not hold the values asked for (character 3 ", true},
+         "zarnok-save: editme.dod was written but does not hold what was written (character 3 ", true},
     };
     const int64_t might = BlockPosition(size, 2) + 684;
     const std::string name = DecodeName(std::span<const uint8_t>(original).subspan(static_cast<size_t>(BlockPosition(size, 2))));
@@ -874,17 +874,23 @@ TEST(ZarnokSaveWrite, EveryWayAWriteEndsOnAFileInMemory) {
         auto file = std::make_shared<MemoryFile>();
         file->bytes = original;
         auto files = MemoryFileSystem::Around(file);
-        // The first open is the command's read; the second, the save's.
-        int opens = 0;
+        // The command opens the file once, as its writer, and reads it: first
+        // its load, then the save's guard, the backup's copy, and after the
+        // flush the read back. Another program that ignores the writer's
+        // lock (the game) may write between any two of them.
+        int reads = 0;
+        bool flushed = false;
         auto other = original;
         other[static_cast<size_t>(BlockPosition(size, 9) + 688)] ^= 1;  // character 10's Intellect
         if (c.fault == Fault::OtherName) other[static_cast<size_t>(BlockPosition(size, 9))] ^= 1;
+        if (c.fault == Fault::ReadOnly) file->readOnly = true;
         file->faults = [&](MemoryFile::Op op, int64_t) {
-            if (op == MemoryFile::Op::Open && ++opens == 2) {
+            if (op == MemoryFile::Op::Sync) flushed = true;
+            if (op == MemoryFile::Op::Read && ++reads == 2) {
                 if (c.fault == Fault::OtherValue || c.fault == Fault::OtherName) file->bytes = other;
-                if (c.fault == Fault::ReadOnly) file->readOnly = true;
             }
-            if (op == MemoryFile::Op::Open && opens == 3) {
+            if (op == MemoryFile::Op::Read && flushed) {
+                flushed = false;
                 if (c.fault == Fault::ReadBackFails) return MemoryFile::Fault::Fail;
                 if (c.fault == Fault::ChangedAfter) file->bytes[static_cast<size_t>(might)] ^= 0x80;
             }

@@ -18,6 +18,7 @@ BackupStatus StatusOf(IoError error, BackupStatus otherwise = BackupStatus::Writ
         case IoError::Unsupported: return BackupStatus::CannotName;
         case IoError::None:
         case IoError::Exists:
+        case IoError::Busy:
         case IoError::Other: break;
     }
     return otherwise;

@@ -20,6 +20,7 @@ enum class IoError {
     NameTooLong,
     NotAFolder,   // a folder on the path is a file, a dangling link or a loop
     Unsupported,  // the file system cannot do this at all
+    Busy,         // another program is writing the file (holds its writer's lock)
     Other,        // an input/output error and the rest
 };
 

@@ -1,5 +1,7 @@
 #include "savegame/core/file_system.h"
 
+#include <thread>
+
 namespace {
 
 bool IsSeparator(char c) {
@@ -28,4 +30,18 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (IsSeparator(folder.back())) return folder + name;
     return folder + "/" + name;
+}
+
+std::unique_ptr<TStream> OpenWriter(FileSystem& files, const std::string& path, std::chrono::milliseconds wait,
+                                    IoError& error) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + wait;
+    for (;;) {
+        error = IoError::None;
+        auto stream = files.OpenStream(path, OpenMode::ReadWrite, error);
+        if (stream || error != IoError::Busy || Clock::now() >= deadline) return stream;
+        // A writer holds the file for a save's few milliseconds; a short
+        // sleep keeps the wait cheap without making the second one slow.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }

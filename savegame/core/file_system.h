@@ -6,6 +6,7 @@
 
 #include "savegame/core/file_stream.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -13,8 +14,15 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
     // An existing regular file, never created or truncated; nullptr when it
-    // cannot be opened.
-    virtual std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) = 0;
+    // cannot be opened, with `error` saying why. A file opened for writing
+    // holds the one writer's lock until it is closed: while another writer
+    // holds it, the open fails at once with IoError::Busy (OpenWriter waits).
+    // Readers never wait for a writer, nor keep one out.
+    virtual std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode, IoError& error) = 0;
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) {
+        IoError error = IoError::None;
+        return Open(path, mode, error);
+    }
     // Makes the folder; one that exists already is fine.
     virtual IoError MakeFolder(const std::string& path) = 0;
     // A new, empty file for reading and writing; never one that exists
@@ -30,10 +38,24 @@ public:
     virtual bool Remove(const std::string& path) = 0;
 
     // The savegame as a stream; a test may hand out a stream of its own.
-    virtual std::unique_ptr<TStream> OpenStream(const std::string& path, OpenMode mode) {
-        return TFileStream::Open(Open(path, mode), mode);
+    virtual std::unique_ptr<TStream> OpenStream(const std::string& path, OpenMode mode, IoError& error) {
+        auto stream = TFileStream::Open(Open(path, mode, error), mode);
+        if (!stream && error == IoError::None) error = IoError::Other;
+        return stream;
+    }
+    std::unique_ptr<TStream> OpenStream(const std::string& path, OpenMode mode) {
+        IoError error = IoError::None;
+        return OpenStream(path, mode, error);
     }
 };
+
+// How long a writing command waits for another writer to let go of the file.
+inline constexpr std::chrono::milliseconds WriterWait{5000};
+
+// Opens the savegame for writing as its one writer, waiting up to `wait` while
+// another writer holds it (then IoError::Busy). With no wait, one try.
+std::unique_ptr<TStream> OpenWriter(FileSystem& files, const std::string& path, std::chrono::milliseconds wait,
+                                    IoError& error);
 
 // The platform's file system (POSIX or Win32).
 std::shared_ptr<FileSystem> PlatformFileSystem();

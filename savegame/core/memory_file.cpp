@@ -6,7 +6,12 @@ namespace {
 
 class MemoryHandle final : public RandomAccessFile {
 public:
-    explicit MemoryHandle(std::shared_ptr<MemoryFile> file) : file_(std::move(file)) {}
+    MemoryHandle(std::shared_ptr<MemoryFile> file, bool writer) : file_(std::move(file)), writer_(writer) {
+        if (writer_) ++file_->writers;
+    }
+    ~MemoryHandle() override {
+        if (writer_) --file_->writers;
+    }
 
     int64_t Size() override {
         if (!file_->exists) return -1;
@@ -61,18 +66,23 @@ private:
                count <= file_->bytes.size() - static_cast<size_t>(position);
     }
     std::shared_ptr<MemoryFile> file_;
+    bool writer_;
     IoError last_ = IoError::None;
 };
 
 }  // namespace
 
-std::unique_ptr<RandomAccessFile> OpenMemoryFile(std::shared_ptr<MemoryFile> file, OpenMode mode) {
+std::unique_ptr<RandomAccessFile> OpenMemoryFile(std::shared_ptr<MemoryFile> file, OpenMode mode, IoError& error) {
     const MemoryFile::Fault fault = MemoryHandle::AskFault(*file, MemoryFile::Op::Open);
-    const bool ok = fault == MemoryFile::Fault::None && file->exists &&
-                    !(mode == OpenMode::ReadWrite && file->readOnly);
-    file->log.push_back({MemoryFile::Op::Open, 0, 0, ok});
-    if (!ok) return nullptr;
-    return std::make_unique<MemoryHandle>(std::move(file));
+    const bool write = mode == OpenMode::ReadWrite;
+    error = fault != MemoryFile::Fault::None ? IoError::Other
+            : !file->exists                  ? IoError::NotFound
+            : write && file->readOnly        ? IoError::NoPermission
+            : write && file->writers > 0     ? IoError::Busy
+                                             : IoError::None;
+    file->log.push_back({MemoryFile::Op::Open, 0, 0, error == IoError::None});
+    if (error != IoError::None) return nullptr;
+    return std::make_unique<MemoryHandle>(std::move(file), write);
 }
 
 std::shared_ptr<MemoryFileSystem> MemoryFileSystem::Around(std::shared_ptr<MemoryFile> working, const std::string& path) {
@@ -81,10 +91,13 @@ std::shared_ptr<MemoryFileSystem> MemoryFileSystem::Around(std::shared_ptr<Memor
     return files;
 }
 
-std::unique_ptr<RandomAccessFile> MemoryFileSystem::Open(const std::string& path, OpenMode mode) {
+std::unique_ptr<RandomAccessFile> MemoryFileSystem::Open(const std::string& path, OpenMode mode, IoError& error) {
     auto it = files.find(path);
-    if (it == files.end()) return nullptr;
-    return OpenMemoryFile(it->second, mode);
+    if (it == files.end()) {
+        error = IoError::NotFound;
+        return nullptr;
+    }
+    return OpenMemoryFile(it->second, mode, error);
 }
 
 IoError MemoryFileSystem::MakeFolder(const std::string& path) {
@@ -104,7 +117,7 @@ std::unique_ptr<RandomAccessFile> MemoryFileSystem::CreateNew(const std::string&
     files[path] = file;
     events.push_back("create " + path);
     if (onCreate) onCreate(path, *file);
-    return OpenMemoryFile(file, OpenMode::ReadWrite);
+    return OpenMemoryFile(file, OpenMode::ReadWrite, error);
 }
 
 IoError MemoryFileSystem::NameNew(const std::string& from, const std::string& to) {

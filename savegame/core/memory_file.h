@@ -25,6 +25,9 @@ struct MemoryFile {
     bool exists = true;
     bool readOnly = false;  // opening for writing is refused
     bool growable = false;  // writes may extend it (a new file, not a savegame)
+    // Handles open for writing: the first holds the one writer's lock, so
+    // another open for writing is refused (IoError::Busy) until it closes.
+    int writers = 0;
     // What a failing write or sync reports.
     IoError error = IoError::NoSpace;
 
@@ -42,7 +45,7 @@ struct MemoryFile {
     std::vector<Record> log;
 };
 
-std::unique_ptr<RandomAccessFile> OpenMemoryFile(std::shared_ptr<MemoryFile> file, OpenMode mode);
+std::unique_ptr<RandomAccessFile> OpenMemoryFile(std::shared_ptr<MemoryFile> file, OpenMode mode, IoError& error);
 
 class MemoryFileSystem final : public FileSystem {
 public:
@@ -50,7 +53,8 @@ public:
     static std::shared_ptr<MemoryFileSystem> Around(std::shared_ptr<MemoryFile> working,
                                                     const std::string& path = "editme.dod");
 
-    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override;
+    using FileSystem::Open;
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode, IoError& error) override;
     IoError MakeFolder(const std::string& path) override;
     std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) override;
     IoError NameNew(const std::string& from, const std::string& to) override;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ PosixCalls PosixCalls::System() {
     c.pwrite = [](int fd, const void* b, size_t n, off_t at) { return ::pwrite(fd, b, n, at); };
     c.fsync = [](int fd) { return ::fsync(fd); };
     c.fcntl = [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); };
+    c.flock = [](int fd, int operation) { return ::flock(fd, operation); };
     c.mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };
     c.unlink = [](const char* path) { return ::unlink(path); };
     c.link = [](const char* from, const char* to) { return ::link(from, to); };
@@ -140,17 +142,49 @@ int OpenRegular(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
+// The one writer's lock: flock(), which belongs to this open of the file and
+// so keeps out a second open in this process too, and is not dropped when
+// some other descriptor of the file is closed (as fcntl's record locks are).
+// Readers take none: they never wait and never keep a writer out.
+IoError LockForWriting(int fd) {
+    for (;;) {
+        if (CurrentPosixCalls().flock(fd, LOCK_EX | LOCK_NB) == 0) return IoError::None;
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error == EWOULDBLOCK) return IoError::Busy;
+        // A file system that keeps no locks (some network shares): writing
+        // stays possible there, as it was before there was a lock.
+        if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) return IoError::None;
+        return FailureOf(error);
+    }
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
-    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
+    using FileSystem::Open;
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode, IoError& error) override {
         // Never O_CREAT or O_TRUNC: the working file must already exist and keeps its size.
         const int fd = OpenRegular(path.c_str(), mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY, 0);
-        if (fd < 0) return nullptr;
+        if (fd < 0) {
+            error = FailureOf(errno);
+            return nullptr;
+        }
+        if (mode == OpenMode::ReadWrite) {
+            error = LockForWriting(fd);
+            if (error != IoError::None) {
+                ::close(fd);
+                return nullptr;
+            }
+        }
+        error = IoError::None;
         return std::make_unique<PosixFile>(fd);
     }
 
     IoError MakeFolder(const std::string& path) override {
-        if (CurrentPosixCalls().mkdir(path.c_str(), 0777) == 0) return IoError::None;
+        int made;
+        while ((made = CurrentPosixCalls().mkdir(path.c_str(), 0777)) != 0 && errno == EINTR) {
+        }
+        if (made == 0) return IoError::None;
         const int error = errno;
         if (error != EEXIST) return FailureOf(error);
         // A folder, or a link to one, will do; a file or a dangling link will not.
@@ -170,10 +204,15 @@ public:
 
     IoError NameNew(const std::string& from, const std::string& to) override {
         // link() never replaces its target and gives the whole file its
-        // second name at once; the first is then dropped.
+        // second name at once; the first is then dropped. A first name that
+        // cannot be dropped takes the new one back with it: a .partial that
+        // stays beside a backup of the same bytes would be two names for one
+        // copy, and the caller would not know which one it made.
         if (CurrentPosixCalls().link(from.c_str(), to.c_str()) == 0) {
-            CurrentPosixCalls().unlink(from.c_str());
-            return IoError::None;
+            if (Unlink(from) == 0) return IoError::None;
+            const int error = errno;
+            Unlink(to);
+            return FailureOf(error);
         }
         const int linkError = errno;
         if (linkError == EEXIST) return IoError::Exists;
@@ -202,7 +241,15 @@ public:
         return result == 0 || error == EINVAL ? IoError::None : FailureOf(error);
     }
 
-    bool Remove(const std::string& path) override { return CurrentPosixCalls().unlink(path.c_str()) == 0; }
+    bool Remove(const std::string& path) override { return Unlink(path) == 0; }
+
+private:
+    static int Unlink(const std::string& path) {
+        int result;
+        while ((result = CurrentPosixCalls().unlink(path.c_str())) != 0 && errno == EINTR) {
+        }
+        return result;
+    }
 };
 
 }  // namespace

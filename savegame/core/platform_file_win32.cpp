@@ -134,9 +134,8 @@ private:
 
 // Only a file on a disk: a pipe, console or device in the file's place is
 // refused before anything is read from it.
-HANDLE OpenDiskFile(const std::string& path, DWORD access, DWORD disposition) {
-    // Others may read the file meanwhile; nobody else may write it.
-    HANDLE h = CurrentWin32Calls().createFile(WidePath(path).c_str(), access, FILE_SHARE_READ, disposition);
+HANDLE OpenDiskFile(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+    HANDLE h = CurrentWin32Calls().createFile(WidePath(path).c_str(), access, share, disposition);
     if (h == INVALID_HANDLE_VALUE) return h;
     if (::GetFileType(h) != FILE_TYPE_DISK) {
         ::CloseHandle(h);
@@ -161,11 +160,23 @@ IoError CreationError(const std::wstring& path, DWORD error) {
 
 class Win32FileSystem final : public FileSystem {
 public:
-    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode) override {
-        // OPEN_EXISTING: never create; no truncation either.
-        const DWORD access = mode == OpenMode::ReadWrite ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
-        HANDLE h = OpenDiskFile(path, access, OPEN_EXISTING);
-        if (h == INVALID_HANDLE_VALUE) return nullptr;
+    using FileSystem::Open;
+    std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode, IoError& error) override {
+        // OPEN_EXISTING: never create; no truncation either. The share mode
+        // is the one writer's lock: a writer lets others read but not write,
+        // so a second writer's open fails with a sharing violation; a reader
+        // lets everyone in, so it never makes a writer fail, nor fails
+        // beside one. (A byte-range lock would fail the game's own reads.)
+        const bool write = mode == OpenMode::ReadWrite;
+        const DWORD access = write ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
+        const DWORD share = write ? FILE_SHARE_READ : (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        HANDLE h = OpenDiskFile(path, access, share, OPEN_EXISTING);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD why = ::GetLastError();
+            error = write && why == ERROR_SHARING_VIOLATION ? IoError::Busy : FailureOf(why);
+            return nullptr;
+        }
+        error = IoError::None;
         return std::make_unique<Win32File>(h);
     }
 
@@ -179,7 +190,7 @@ public:
     }
 
     std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) override {
-        HANDLE h = OpenDiskFile(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+        HANDLE h = OpenDiskFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW);
         if (h == INVALID_HANDLE_VALUE) {
             error = CreationError(WidePath(path), ::GetLastError());
             return nullptr;

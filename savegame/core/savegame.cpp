@@ -13,7 +13,26 @@ void AppendRuns(OwnedImage& image, const uint8_t* block) {
 
 }  // namespace
 
-ReadStatus ReadSavegame(TStream& stream, Savegame& out) {
+// The region holds every value: gold and food before the first block, and
+// nothing of the blocks' end past it.
+static_assert(RegionAnchor - GoldAnchor + 4 <= RegionAnchor - RosterAnchor);
+static_assert(RegionAnchor - FoodAnchor + 4 <= RegionAnchor - GoldAnchor);
+static_assert(RegionSize == size_t{269564});
+
+bool ReadBlocks(TStream& stream, int64_t size, FileBlocks& out) {
+    out.size = size;
+    out.region.resize(RegionSize);
+    return stream.Seek(RegionPosition(size)) && stream.Read(out.region.data(), out.region.size());
+}
+
+void DecodeSavegame(const FileBlocks& file, Savegame& out) {
+    out.Size = file.size;
+    out.Owned = ImageOf(file);
+    for (int i = 0; i < CharacterCount; ++i) DecodeCharData(out.Characters[static_cast<size_t>(i)], file.Block(i));
+    for (const PartyField& f : PartyFields) out.Values.*f.value = DecodeLittleEndian(file.PartyBytes(f), f.width);
+}
+
+ReadStatus ReadSavegame(TStream& stream, Savegame& out, FileBlocks* raw) {
     const int64_t size = stream.Size();
     switch (CheckSize(size)) {
         case SizeCheck::TooSmall: return ReadStatus::TooSmall;
@@ -21,22 +40,12 @@ ReadStatus ReadSavegame(TStream& stream, Savegame& out) {
         case SizeCheck::Ok: break;
     }
     // Read aside and taken over whole, so a read that fails halfway changes nothing.
+    FileBlocks file;
+    if (!ReadBlocks(stream, size, file)) return ReadStatus::ReadFailed;
     auto read = std::make_unique<Savegame>();
-    read->Size = size;
-    read->Owned.reserve(OwnedImageSize);
-    std::array<uint8_t, CharacterBlockSize> block;
-    for (int i = 0; i < CharacterCount; ++i) {
-        if (!stream.Seek(BlockPosition(size, i)) || !stream.Read(block.data(), block.size())) return ReadStatus::ReadFailed;
-        DecodeCharData(read->Characters[static_cast<size_t>(i)], block);
-        AppendRuns(read->Owned, block.data());
-    }
-    for (const PartyField& f : PartyFields) {
-        uint8_t bytes[4];
-        if (!stream.Seek(f.Position(size)) || !stream.Read(bytes, f.width)) return ReadStatus::ReadFailed;
-        read->Values.*f.value = DecodeLittleEndian(bytes, f.width);
-        read->Owned.insert(read->Owned.end(), bytes, bytes + f.width);
-    }
+    DecodeSavegame(file, *read);
     out = std::move(*read);
+    if (raw) *raw = std::move(file);
     return ReadStatus::Ok;
 }
 
@@ -47,23 +56,9 @@ ReadStatus ReadSavegameFile(FileSystem& files, const std::string& path, Savegame
 }
 
 ImageCheck CompareOwned(TStream& stream, int64_t size, const OwnedImage& image) {
-    if (image.size() != OwnedImageSize) return ImageCheck::Changed;
-    std::array<uint8_t, CharacterBlockSize> now;
-    bool same = true;
-    size_t at = 0;
-    for (int i = 0; i < CharacterCount; ++i)
-        for (const ByteRun& run : OwnedRuns) {
-            if (!stream.Seek(BlockPosition(size, i) + run.offset) || !stream.Read(now.data(), run.length))
-                return ImageCheck::ReadFailed;
-            same = same && std::equal(now.begin(), now.begin() + run.length, image.begin() + static_cast<ptrdiff_t>(at));
-            at += run.length;
-        }
-    for (const PartyField& f : PartyFields) {
-        if (!stream.Seek(f.Position(size)) || !stream.Read(now.data(), f.width)) return ImageCheck::ReadFailed;
-        same = same && std::equal(now.begin(), now.begin() + f.width, image.begin() + static_cast<ptrdiff_t>(at));
-        at += f.width;
-    }
-    return same ? ImageCheck::Same : ImageCheck::Changed;
+    FileBlocks file;
+    if (!ReadBlocks(stream, size, file)) return ImageCheck::ReadFailed;
+    return ImageOf(file) == image ? ImageCheck::Same : ImageCheck::Changed;
 }
 
 std::string NameAsStored(const std::string& name) {
@@ -73,24 +68,11 @@ std::string NameAsStored(const std::string& name) {
 
 // ---- The save -------------------------------------------------------------
 
-bool ReadBlocks(TStream& stream, int64_t size, FileBlocks& out) {
-    out.size = size;
-    // The blocks lie end to end: one read for all 36.
-    out.blocks.resize(size_t{CharacterCount} * CharacterBlockSize);
-    if (!stream.Seek(BlockPosition(size, 0)) || !stream.Read(out.blocks.data(), out.blocks.size())) return false;
-    size_t at = 0;
-    for (const PartyField& f : PartyFields) {
-        if (!stream.Seek(f.Position(size)) || !stream.Read(out.party.data() + at, f.width)) return false;
-        at += f.width;
-    }
-    return true;
-}
-
 OwnedImage ImageOf(const FileBlocks& file) {
     OwnedImage image;
     image.reserve(OwnedImageSize);
     for (int i = 0; i < CharacterCount; ++i) AppendRuns(image, file.Block(i).data());
-    image.insert(image.end(), file.party.begin(), file.party.end());
+    for (const PartyField& f : PartyFields) image.insert(image.end(), file.PartyBytes(f), file.PartyBytes(f) + f.width);
     return image;
 }
 
@@ -132,7 +114,7 @@ SavePlan PlanSave(const FileBlocks& file, const Roster& roster, const Party& val
     for (int i = 0; i < CharacterCount; ++i) {
         const auto block = file.Block(i);
         const CharData& entry = roster[static_cast<size_t>(i)];
-        uint8_t* changed = after.blocks.data() + size_t(i) * CharacterBlockSize;
+        uint8_t* changed = after.Block(i).data();
         for (const size_t f : kBlockOrder) {
             const BlockField& field = WrittenFields[f];
             if (SameValue(field, entry, block, &bytes)) continue;
@@ -140,16 +122,14 @@ SavePlan PlanSave(const FileBlocks& file, const Roster& roster, const Party& val
             add({i, static_cast<int>(f)}, BlockPosition(file.size, i) + field.offset, bytes.data(), field.width);
         }
     }
-    size_t at = 0;
     for (size_t f = 0; f < PartyFields.size(); ++f) {
         const PartyField& field = PartyFields[f];
-        uint8_t* p = after.party.data() + at;
+        uint8_t* p = after.PartyBytes(field);
         EncodeLittleEndian(values.*field.value, bytes.data(), field.width);
         if (!std::equal(bytes.begin(), bytes.begin() + field.width, p)) {
             std::copy(bytes.begin(), bytes.begin() + field.width, p);
             add({-1, static_cast<int>(f)}, field.Position(file.size), p, field.width);
         }
-        at += field.width;
     }
     return plan;
 }
@@ -157,16 +137,7 @@ SavePlan PlanSave(const FileBlocks& file, const Roster& roster, const Party& val
 namespace {
 
 // `saved` becomes what `file` holds.
-void TakeOver(Savegame& saved, const FileBlocks& file) {
-    saved.Size = file.size;
-    saved.Owned = ImageOf(file);
-    for (int i = 0; i < CharacterCount; ++i) DecodeCharData(saved.Characters[static_cast<size_t>(i)], file.Block(i));
-    size_t at = 0;
-    for (const PartyField& f : PartyFields) {
-        saved.Values.*f.value = DecodeLittleEndian(file.party.data() + at, f.width);
-        at += f.width;
-    }
-}
+void TakeOver(Savegame& saved, const FileBlocks& file) { DecodeSavegame(file, saved); }
 
 SaveResult Refused(SaveResult result, SaveStatus status) {
     result.status = status;
@@ -176,10 +147,19 @@ SaveResult Refused(SaveResult result, SaveStatus status) {
 }  // namespace
 
 SaveResult SaveSavegame(FileSystem& files, const SaveRequest& request) {
+    IoError error = IoError::None;
+    auto stream = OpenWriter(files, request.path, request.lockWait, error);
+    if (!stream) {
+        SaveResult result;
+        result.status = error == IoError::Busy ? SaveStatus::Busy : SaveStatus::CannotOpen;
+        return result;
+    }
+    return SaveSavegame(files, *stream, request);
+}
+
+SaveResult SaveSavegame(FileSystem& files, TStream& stream, const SaveRequest& request) {
     SaveResult result;
-    auto stream = files.OpenStream(request.path, OpenMode::ReadWrite);
-    if (!stream) return Refused(std::move(result), SaveStatus::CannotOpen);
-    const int64_t size = stream->Size();
+    const int64_t size = stream.Size();
     result.size = size;
     switch (CheckSize(size)) {
         case SizeCheck::TooSmall: return Refused(std::move(result), SaveStatus::TooSmall);
@@ -193,7 +173,7 @@ SaveResult SaveSavegame(FileSystem& files, const SaveRequest& request) {
     // file is not the one that was loaded: writing into it would corrupt it,
     // so every name is checked before anything is written.
     FileBlocks file;
-    if (!ReadBlocks(*stream, size, file)) return Refused(std::move(result), SaveStatus::ReadFailed);
+    if (!ReadBlocks(stream, size, file)) return Refused(std::move(result), SaveStatus::ReadFailed);
     for (int i = 0; i < CharacterCount; ++i)
         if (!NameMatches(file.Block(i), roster[static_cast<size_t>(i)].OriginalName)) result.mismatches.push_back(i);
     if (!result.mismatches.empty()) return Refused(std::move(result), SaveStatus::NamesDiffer);
@@ -217,7 +197,7 @@ SaveResult SaveSavegame(FileSystem& files, const SaveRequest& request) {
 
     if (request.backup) {
         result.backupTried = true;
-        result.backup = MakeBackup(files, request.path, *stream, request.now);
+        result.backup = MakeBackup(files, request.path, stream, request.now);
         if (result.backup.status == BackupStatus::ReadFailed) return Refused(std::move(result), SaveStatus::ReadFailed);
         if (result.backup.status != BackupStatus::Made &&
             !(request.noBackup && request.noBackup(result.backup)))
@@ -226,7 +206,7 @@ SaveResult SaveSavegame(FileSystem& files, const SaveRequest& request) {
 
     bool ok = true;
     for (const PositionedWrite& w : result.plan.writes) {
-        if (!stream->Seek(w.position) || !stream->Write(w.bytes.data(), w.bytes.size())) {
+        if (!stream.Seek(w.position) || !stream.Write(w.bytes.data(), w.bytes.size())) {
             ok = false;
             break;
         }
@@ -239,14 +219,18 @@ SaveResult SaveSavegame(FileSystem& files, const SaveRequest& request) {
         TakeOver(saved, result.plan.after);
         for (size_t i = 0; i < roster.size(); ++i) roster[i].OriginalName = saved.Characters[i].OriginalName;
         // On the disk before the file is let go, or the save did not happen.
-        ok = stream->Flush();
+        ok = stream.Flush();
     }
-    stream.reset();
     result.status = ok ? SaveStatus::Written : SaveStatus::WriteFailed;
 
     if (request.readBack) {
         result.readBackDone = true;
-        result.readBackStatus = ReadSavegameFile(files, request.path, result.readBackSave);
+        FileBlocks back;
+        result.readBackStatus = ReadSavegame(stream, result.readBackSave, &back);
+        // Whatever the file holds now against what this save left there:
+        // the values it wrote, and every other value as it read them.
+        if (result.readBackStatus == ReadStatus::Ok && result.everyWriteDone)
+            result.readBackDiffers = PlanSave(back, saved.Characters, saved.Values).changed;
     }
     return result;
 }

@@ -10,6 +10,7 @@
 #include "savegame/core/stream.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -57,19 +58,47 @@ struct Savegame {
     OwnedImage Owned;
 };
 
+// Where the owned bytes lie: food, gold, then the 36 blocks end to end, in
+// one span of 269,564 bytes counted back from the end of the file. A load, the
+// changed-file guard and the read back each read it with one read.
+inline constexpr int64_t RegionAnchor = FoodAnchor;
+inline constexpr size_t RegionSize = size_t(FoodAnchor - RosterAnchor) + size_t{CharacterCount} * CharacterBlockSize;
+constexpr int64_t RegionPosition(int64_t fileSize) { return fileSize - RegionAnchor; }
+
+// The file's 36 blocks and the party's bytes, as one read of the region.
+struct FileBlocks {
+    int64_t size = 0;
+    std::vector<uint8_t> region;  // RegionSize bytes from RegionPosition(size)
+    std::span<const uint8_t, CharacterBlockSize> Block(int i) const {
+        return std::span<const uint8_t, CharacterBlockSize>(region.data() + BlockOffset(i), CharacterBlockSize);
+    }
+    std::span<uint8_t, CharacterBlockSize> Block(int i) {
+        return std::span<uint8_t, CharacterBlockSize>(region.data() + BlockOffset(i), CharacterBlockSize);
+    }
+    // The bytes of a party value.
+    const uint8_t* PartyBytes(const PartyField& f) const { return region.data() + (RegionAnchor - f.anchor); }
+    uint8_t* PartyBytes(const PartyField& f) { return region.data() + (RegionAnchor - f.anchor); }
+
+private:
+    static size_t BlockOffset(int i) {
+        return size_t(RegionAnchor - RosterAnchor) + size_t(i) * CharacterBlockSize;
+    }
+};
+
 // ---- Reading ------------------------------------------------------------
 
 enum class ReadStatus { Ok, CannotOpen, TooSmall, TooLarge, ReadFailed };
 
-// Size check, the 36 blocks, gold and food. On failure `out` is unchanged.
-ReadStatus ReadSavegame(TStream& stream, Savegame& out);
+// Size check, the 36 blocks, gold and food, in one read. On failure `out` is
+// unchanged. `raw`, when given, gets the bytes read.
+ReadStatus ReadSavegame(TStream& stream, Savegame& out, FileBlocks* raw = nullptr);
 // Opens `path` for reading first.
 ReadStatus ReadSavegameFile(FileSystem& files, const std::string& path, Savegame& out);
 
 // ---- Writing --------------------------------------------------------------
 
-// Reads every owned run and gold and food as the file holds them now, one
-// read each, and compares them with `image`.
+// Reads every owned run and gold and food as the file holds them now, in one
+// read, and compares them with `image`.
 enum class ImageCheck { Same, Changed, ReadFailed };
 ImageCheck CompareOwned(TStream& stream, int64_t size, const OwnedImage& image);
 
@@ -86,17 +115,9 @@ struct ValueRef {
 // "Might", "Skill Bow", "Fire spell 3", "Gold".
 std::string ValueLabel(const ValueRef& value);
 
-// The file's 36 blocks and the party's bytes, as a save reads them.
-struct FileBlocks {
-    int64_t size = 0;
-    std::vector<uint8_t> blocks;  // CharacterCount * CharacterBlockSize
-    std::array<uint8_t, 8> party{};  // gold, then food
-    std::span<const uint8_t, CharacterBlockSize> Block(int i) const {
-        return std::span<const uint8_t, CharacterBlockSize>(blocks.data() + size_t(i) * CharacterBlockSize,
-                                                            CharacterBlockSize);
-    }
-};
 bool ReadBlocks(TStream& stream, int64_t size, FileBlocks& out);
+// The roster and party `file` holds, decoded as a load decodes them.
+void DecodeSavegame(const FileBlocks& file, Savegame& out);
 // The owned bytes of `file`, as a load's image holds them.
 OwnedImage ImageOf(const FileBlocks& file);
 struct PositionedWrite {
@@ -118,6 +139,7 @@ enum class SaveStatus {
     Written,         // every write made and flushed
     NothingToWrite,  // the file already holds every value: nothing written, no backup, no flush
     CannotOpen,
+    Busy,            // another writer held the file all the time we waited: nothing written
     TooSmall,
     TooLarge,
     ReadFailed,      // reading the file before any write
@@ -141,8 +163,12 @@ struct SaveRequest {
     std::function<bool()> fileChanged;
     // The backup could not be made: save without one (true)?
     std::function<bool(const BackupResult&)> noBackup;
-    // Read the file again after the writes, into `readBack`.
+    // Read the file again after the writes, into `readBackSave`, and compare
+    // it with what the save left there.
     bool readBack = false;
+    // How long to wait for another writer to let go of the file: a command
+    // waits, the window tries once (its user may try again).
+    std::chrono::milliseconds lockWait{0};
 };
 
 struct SaveResult {
@@ -155,20 +181,30 @@ struct SaveResult {
     SavePlan plan;
     int writesDone = 0;
     bool everyWriteDone = false;  // the flush may still have failed
-    // The read back, when asked for and something was written.
+    // The read back, when asked for and something was written: through the
+    // same open of the file, before its lock is let go, so it sees what this
+    // save left and no other writer's values.
     bool readBackDone = false;
     ReadStatus readBackStatus = ReadStatus::Ok;
     Savegame readBackSave;
+    // The values the file read back does not hold as this save left them:
+    // one it wrote that did not land, or one another program changed
+    // meanwhile (one that ignores the lock).
+    std::vector<ValueRef> readBackDiffers;
 };
 
-// The whole save: opens `path` for reading and writing (never blocking on a
-// pipe or device), checks its size, reads the blocks and the party's values,
-// checks every name, asks `fileChanged` when the values are not those of
-// `saved`, plans the writes of the values that differ, makes the backup
-// (asking `noBackup` when it fails), writes, flushes once, and reads the
-// file back when asked. On every write done, `saved` and the roster's
+// The whole save: opens `path` for reading and writing as its one writer
+// (waiting up to `lockWait` for another; never blocking on a pipe or device),
+// checks its size, reads the blocks and the party's values, checks every
+// name, asks `fileChanged` when the values are not those of `saved`, plans
+// the writes of the values that differ, makes the backup (asking `noBackup`
+// when it fails), writes, flushes once, reads the file back when asked, and
+// lets the file go. On every write done, `saved` and the roster's
 // OriginalName hold what the file now holds.
 SaveResult SaveSavegame(FileSystem& files, const SaveRequest& request);
+// The same on `stream`, opened by OpenWriter and still held by the caller:
+// a command that read the file under the lock saves what it read.
+SaveResult SaveSavegame(FileSystem& files, TStream& stream, const SaveRequest& request);
 
 // The values of `roster` and `values` that `file` does not hold, and their writes.
 SavePlan PlanSave(const FileBlocks& file, const Roster& roster, const Party& values);

@@ -49,12 +49,13 @@ int main() {
     }
     if (args.empty()) args.emplace_back("zarnok-save");
     std::ostringstream out, err;
-    const int status = RunZarnokSave(args, std::cin, out, err, *PlatformFileSystem());
+    RunOutcome outcome;
+    const int status = RunZarnokSave(args, std::cin, out, err, *PlatformFileSystem(), &outcome);
     // A full disk or a closed pipe must not pass for output that arrived.
     const bool written = WriteOut(STD_OUTPUT_HANDLE, stdout, out.str());
-    if (!written) err << "zarnok-save: Unable to write to the standard output\n";
+    const int exit = ExitStatus(status, written, outcome, err);
     WriteOut(STD_ERROR_HANDLE, stderr, err.str());
-    return written ? status : 2;
+    return exit;
 }
 
 #else
@@ -62,12 +63,11 @@ int main() {
 int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
     const std::vector<std::string> args(argv, argv + argc);
-    const int status = RunZarnokSave(args, std::cin, std::cout, std::cerr, *PlatformFileSystem());
+    RunOutcome outcome;
+    const int status = RunZarnokSave(args, std::cin, std::cout, std::cerr, *PlatformFileSystem(), &outcome);
     // A full disk or a closed pipe must not pass for output that arrived.
     std::cout.flush();
-    if (std::cout.good()) return status;
-    std::cerr << "zarnok-save: Unable to write to the standard output\n";
-    return 2;
+    return ExitStatus(status, std::cout.good(), outcome, std::cerr);
 }
 
 #endif

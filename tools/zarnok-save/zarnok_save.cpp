@@ -459,7 +459,12 @@ std::string Range(uint64_t max) { return "0 to " + std::to_string(max); }
 
 // Decimal digits only; anything past 2^32 stays past it.
 std::optional<uint64_t> WholeNumber(const Given& v) {
-    if (!v.text) return v.json->is_number_unsigned() ? std::optional<uint64_t>(v.json->get<uint64_t>()) : std::nullopt;
+    if (!v.text) {
+        if (v.json->is_number_unsigned()) return v.json->get<uint64_t>();
+        // "-0" is the only negative-looking integer that is a whole number here.
+        if (v.json->is_number_integer() && v.json->get<int64_t>() == 0) return 0;
+        return std::nullopt;
+    }
     if (v.text->empty()) return std::nullopt;
     uint64_t n = 0;
     for (const char c : *v.text) {
@@ -522,7 +527,7 @@ std::string SpellRowKeys() {
     return Listed(keys);
 }
 const std::string kRanksAllowed = "Normal, Expert, Master or Grandmaster allowed";
-const std::string kNameAllowed = "0 to 31 characters of Windows-1252, no NUL, allowed";
+const std::string kNameAllowed = "0 to 31 characters of Windows-1252, no control characters, allowed";
 
 // UTF-8 text as Windows-1252 bytes, or why it is none.
 std::optional<std::string> ToWindows1252Name(const std::string& text, std::string& why) {
@@ -613,8 +618,20 @@ public:
                 std::string why;
                 const std::optional<std::string> bytes = ToWindows1252Name(*text, why);
                 if (!bytes) Refuse(key, v.Shown(), why);
-                if (*bytes != file_.Characters[i].Name && bytes->size() > MaxNameLength)
-                    Refuse(key, v.Shown(), std::to_string(bytes->size()) + " characters; " + kNameAllowed);
+                if (*bytes != file_.Characters[i].Name) {
+                    if (bytes->size() > MaxNameLength)
+                        Refuse(key, v.Shown(), std::to_string(bytes->size()) + " characters; " + kNameAllowed);
+                    // A tab, a line break or an escape in a name shows in no
+                    // list of the game's; the file's own such name is kept.
+                    // (U+0080 to U+009F stay: they are how the code page's
+                    // five undefined bytes are named.)
+                    for (const char b : *bytes)
+                        if (const auto c = static_cast<uint8_t>(b); c < 0x20 || c == 0x7F) {
+                            char code[16];
+                            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+                            Refuse(key, v.Shown(), std::string(code) + " is a control character; " + kNameAllowed);
+                        }
+                }
                 roster[i].Name = *bytes;
                 return;
             }
@@ -715,41 +732,135 @@ ValueTarget NamedValue(const std::string& name, const std::string& value) {
 
 // ---- JSON patches and characters ----------------------------------------------
 
-// Parses a patch or a character. A key given twice in one object is refused:
-// the parser would keep one of the two without a word.
-nlohmann::json ParseJson(const std::string& text, const std::string& source) {
-    std::vector<std::set<std::string>> open;
-    std::string twice;
-    const nlohmann::json::parser_callback_t callback = [&](int, nlohmann::json::parse_event_t event,
-                                                           nlohmann::json& parsed) {
-        using Event = nlohmann::json::parse_event_t;
-        if (event == Event::object_start) open.emplace_back();
-        else if (event == Event::object_end && !open.empty()) open.pop_back();
-        else if (event == Event::key && !open.empty() && !open.back().insert(parsed.get<std::string>()).second &&
-                 twice.empty())
-            twice = parsed.get<std::string>();
-        return true;
-    };
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text, callback);
-    } catch (const nlohmann::json::parse_error& e) {
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at line 1, ..."
-        if (const size_t end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
-            what.erase(0, end + 2);
-        throw Refusal{source + ": not JSON (" + what + ")"};
-    }
-    if (!twice.empty()) throw Refusal{source + ": the key \"" + twice + "\" is given twice in one object"};
-    return doc;
+// How deep a patch or a character may nest: the dump's own shape is 4 deep.
+// Everything that walks a document (a copy, a dump for a message, a
+// comparison) recurses, so a deeper one is refused before it is built.
+constexpr size_t kDeepest = 64;
+
+// "line 3, column 12" of a byte of `text` (both counted from 1).
+std::string LineAndColumn(const std::string& text, size_t at) {
+    at = std::min(at, text.size());
+    size_t line = 1, start = 0;
+    for (size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') {
+            ++line;
+            start = i + 1;
+        }
+    return "line " + std::to_string(line) + ", column " + std::to_string(at - start + 1);
 }
 
-// What a command reads besides the savegame: a file, or "-" for `in`.
+// Builds the document from the parser's events, refusing on the way what
+// would be refused later at a cost or not at all: nesting past kDeepest, a key
+// given twice in one object (a parser keeps one of the two without a word),
+// a number past what a double holds.
+class DocumentBuilder final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    explicit DocumentBuilder(const std::string& text) : text_(text) {}
+
+    bool null() override { return Put(nullptr); }
+    bool boolean(bool value) override { return Put(value); }
+    bool number_integer(number_integer_t value) override { return Put(value); }
+    bool number_unsigned(number_unsigned_t value) override { return Put(value); }
+    bool number_float(number_float_t value, const string_t&) override { return Put(value); }
+    bool string(string_t& value) override { return Put(std::move(value)); }
+    bool binary(binary_t& value) override { return Put(nlohmann::json::binary(std::move(value))); }
+    bool start_object(std::size_t) override { return Open(nlohmann::json::object()); }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(nlohmann::json::array()); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& key) override {
+        if (open_.back()->contains(key)) {
+            why = "the key \"" + key + "\" is given twice in one object";
+            return false;
+        }
+        key_ = std::move(key);
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) override {
+        if (e.id == 406) {  // out_of_range: a number that overflows
+            const size_t start = position >= token.size() ? position - token.size() : 0;
+            why = "a number out of range at " + LineAndColumn(text_, start) + " (" + token + ")";
+        } else {
+            std::string what = e.what();
+            // "[json.exception.parse_error.101] parse error at line 1, ..."
+            if (const size_t end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
+                what.erase(0, end + 2);
+            why = "not JSON (" + what + ")";
+        }
+        return false;
+    }
+
+    nlohmann::json document;
+    std::string why;  // set when the document is refused
+
+private:
+    // The new value's place: the document, the end of the open list, or the
+    // open object's last key.
+    nlohmann::json* Put(nlohmann::json value) {
+        if (open_.empty()) {
+            document = std::move(value);
+            return &document;
+        }
+        nlohmann::json& parent = *open_.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        nlohmann::json& slot = parent[key_];
+        slot = std::move(value);
+        return &slot;
+    }
+    bool Open(nlohmann::json container) {
+        if (open_.size() >= kDeepest) {
+            why = "nested deeper than " + std::to_string(kDeepest) + " levels";
+            return false;
+        }
+        open_.push_back(Put(std::move(container)));
+        return true;
+    }
+    bool Close() {
+        open_.pop_back();
+        return true;
+    }
+
+    const std::string& text_;
+    // The lists and objects open, outermost first. A list grows only while
+    // it is the innermost, so no pointer here is moved by a push_back.
+    std::vector<nlohmann::json*> open_;
+    std::string key_;
+};
+
+// Parses a patch or a character, refusing what DocumentBuilder refuses and
+// anything after the document, a NUL byte included (a parser may take a NUL
+// for the end of its input).
+nlohmann::json ParseJson(const std::string& text, const std::string& source) {
+    if (const size_t nul = text.find('\0'); nul != std::string::npos)
+        throw Refusal{source + ": not JSON (a NUL byte at " + LineAndColumn(text, nul) + ")"};
+    DocumentBuilder builder(text);
+    if (!nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true))
+        throw Refusal{source + ": " + builder.why};
+    return std::move(builder.document);
+}
+
+// What a command reads besides the savegame: a file, or "-" for `in`. A
+// patch of a whole savegame is about 0.2 MB; the cap keeps a runaway input
+// (`apply F - </dev/zero`) from taking the machine's memory.
+constexpr size_t kLargestInput = size_t{1} << 20;
+
 std::optional<std::string> ReadInput(FileSystem& files, const std::string& path, std::istream& in,
                                      std::ostream& err) {
-    constexpr int64_t kLargest = int64_t{64} << 20;
+    const std::string tooLarge = "is too large for a patch or a character (more than " +
+                                 std::to_string(kLargestInput) + " bytes); nothing was written\n";
     if (path == "-") {
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text;
+        char chunk[65536];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            text.append(chunk, static_cast<size_t>(in.gcount()));
+            if (text.size() > kLargestInput) {
+                err << "zarnok-save: the standard input " << tooLarge;
+                return std::nullopt;
+            }
+        }
         if (in.bad()) {
             err << "zarnok-save: Unable to read the standard input\n";
             return std::nullopt;
@@ -761,9 +872,8 @@ std::optional<std::string> ReadInput(FileSystem& files, const std::string& path,
         err << "zarnok-save: Unable to open " << path << "\n";
         return std::nullopt;
     }
-    if (stream->Size() > kLargest) {
-        err << "zarnok-save: " << path << " is too large for a patch or a character: " << stream->Size()
-            << " bytes.\n";
+    if (stream->Size() > static_cast<int64_t>(kLargestInput)) {
+        err << "zarnok-save: " << path << " " << tooLarge;
         return std::nullopt;
     }
     std::string text(static_cast<size_t>(stream->Size()), '\0');
@@ -882,21 +992,41 @@ void EditByPatch(Edits& edits, const LoadedSave& file, const nlohmann::json& pat
 struct WriteOptions {
     bool dryRun = false;
     bool noBackup = false;
+    RunOutcome* outcome = nullptr;  // told what was written
 };
 
 // Writes the values of `edits` that differ from the file's, through the
-// core's save.
+// core's save, on the file `file` was read from under the writer's lock.
 int WriteValues(FileSystem& files, const std::string& path, LoadedSave& file, const Edits& edits,
                 const std::vector<std::string>& lines, const WriteOptions& options, std::ostream& out,
                 std::ostream& err);
 
 // Loads the file, takes every change from `edit` (which throws a Refusal at
 // the first it refuses, before anything is written), and writes those that
-// change a value.
+// change a value. The file is opened for writing first, as its one writer,
+// and held to the end: a second command waits for the first and then works
+// on what the first wrote, so neither loses a value.
 int ChangeValues(FileSystem& files, const std::string& path, const WriteOptions& options, std::ostream& out,
                  std::ostream& err, const std::function<void(Edits&, const LoadedSave&)>& edit) {
     LoadedSave file;
-    if (!Load(files, path, file, err)) return kExitError;
+    IoError openError = IoError::None;
+    std::unique_ptr<TStream> writer;
+    if (!options.dryRun) writer = OpenWriter(files, path, WriterWait, openError);
+    if (openError == IoError::Busy) {
+        err << "zarnok-save: " << path << " is being written by another program; nothing was written\n";
+        return kExitError;
+    }
+    if (writer) {
+        const LoadResult loaded = LoadFrom(std::move(writer), file);
+        if (loaded.status != ReadStatus::Ok) {
+            err << "zarnok-save: " << LoadErrorText(loaded, path) << "\n";
+            return kExitError;
+        }
+    } else if (!Load(files, path, file, err)) {
+        // Read only, to say why as every command says it; a file that can
+        // be read but not written is told below, after its values are checked.
+        return kExitError;
+    }
     Edits edits(file.save);
     try {
         edit(edits, file);
@@ -912,6 +1042,10 @@ int ChangeValues(FileSystem& files, const std::string& path, const WriteOptions&
     if (options.dryRun) {
         for (const std::string& line : lines) out << line << "\n";
         return kExitSame;
+    }
+    if (!file.stream || openError != IoError::None) {
+        err << "zarnok-save: Unable to open " << path << " for writing; nothing was written\n";
+        return kExitError;
     }
     return WriteValues(files, path, file, edits, lines, options, out, err);
 }
@@ -962,7 +1096,8 @@ int Import(FileSystem& files, const std::string& path, const std::string& number
     if (!index) return kExitError;
     const std::optional<std::string> text = ReadInput(files, characterPath, in, err);
     if (!text) return kExitError;
-    return ChangeValues(files, path, options, out, err, [&](Edits& edits, const LoadedSave& file) {
+    std::string keepsClass;
+    const int status = ChangeValues(files, path, options, out, err, [&](Edits& edits, const LoadedSave& file) {
         const nlohmann::json character = ParseJson(*text, characterPath == "-" ? "the standard input" : characterPath);
         EditCharacter(edits, file, *index, character, true);
         // The class is the game's: the editor never writes it.
@@ -975,19 +1110,23 @@ int Import(FileSystem& files, const std::string& path, const std::string& number
         else if (givenCode != character.end() && *givenCode != nlohmann::json(code))
             other = "class code " + givenCode->dump();
         if (!other.empty())
-            err << "zarnok-save: character " << *index + 1 << " keeps its class, " << ClassTitle(code)
-                << "; the editor never writes a class (the imported character's: " << other << ")\n";
+            keepsClass = "zarnok-save: character " + std::to_string(*index + 1) + " keeps its class, " +
+                         ClassTitle(code) + "; the editor never writes a class (the imported character's: " + other +
+                         ")\n";
     });
+    // Said of an import that went ahead, not of one refused or failed.
+    if (status == kExitSame) err << keepsClass;
+    return status;
 }
 
 // The core's save, with the window's safety: the guard compares with the
 // bytes this command read at its start, a changed file or a backup that
-// cannot be made refuses the command, and the file read back must hold
-// every value asked for.
+// cannot be made refuses the command, and the file read back must hold what
+// the command left there: the values it asked for, and every other value as
+// it read them.
 int WriteValues(FileSystem& files, const std::string& path, LoadedSave& file, const Edits& edits,
                 const std::vector<std::string>& lines, const WriteOptions& options, std::ostream& out,
                 std::ostream& err) {
-    file.stream.reset();  // the save opens the file itself
     Savegame saved = file.save;
     Roster roster = edits.roster;  // with the names the load found, for the name checks
     SaveRequest request;
@@ -1000,7 +1139,8 @@ int WriteValues(FileSystem& files, const std::string& path, LoadedSave& file, co
     request.fileChanged = [] { return false; };
     request.noBackup = [](const BackupResult&) { return false; };
     request.readBack = true;
-    const SaveResult result = SaveSavegame(files, request);
+    const SaveResult result = SaveSavegame(files, *file.stream, request);
+    file.stream.reset();  // lets the next writer in
 
     const std::string nothing = "; nothing was written\n";
     const std::string changed = "zarnok-save: " + path + " changed while it was being edited" + nothing;
@@ -1009,13 +1149,20 @@ int WriteValues(FileSystem& files, const std::string& path, LoadedSave& file, co
 #ifdef _WIN32
     std::replace(backup.begin(), backup.end(), '/', '\\');
 #endif
-    const std::string restore = result.backup.status == BackupStatus::Made && result.backupTried
-                                    ? "restore the backup " + backup
-                                    : "no backup was made";
+    const bool backedUp = result.backup.status == BackupStatus::Made && result.backupTried;
+    const std::string restore = backedUp ? "restore the backup " + backup : "no backup was made";
+    if (options.outcome && result.writesDone > 0) {
+        options.outcome->written = true;
+        options.outcome->path = path;
+        options.outcome->backup = backedUp ? backup : "";
+    }
     switch (result.status) {
         case SaveStatus::NothingToWrite: out << "nothing to change\n"; return kExitSame;
         case SaveStatus::CannotOpen:
             err << "zarnok-save: Unable to open " << path << " for writing" << nothing;
+            return kExitError;
+        case SaveStatus::Busy:
+            err << "zarnok-save: " << path << " is being written by another program" << nothing;
             return kExitError;
         case SaveStatus::TooSmall:
         case SaveStatus::TooLarge: err << changed; return kExitError;
@@ -1040,8 +1187,15 @@ int WriteValues(FileSystem& files, const std::string& path, LoadedSave& file, co
         err << "zarnok-save: " << path << " was written but could not be read back: " << restore << "\n";
         return kExitWriteFailed;
     }
-    if (const std::vector<std::string> off = ValueLines(result.readBackSave, edits.roster, edits.party); !off.empty()) {
-        err << "zarnok-save: " << path << " was written but does not hold the values asked for (" << off.front()
+    if (!result.readBackDiffers.empty()) {
+        // Each as "what this command left there -> what the file holds".
+        const std::vector<std::string> off =
+            ValueLines(saved, result.readBackSave.Characters, result.readBackSave.Values);
+        constexpr size_t kShown = 3;
+        std::string listed;
+        for (size_t i = 0; i < off.size() && i < kShown; ++i) listed += (i ? "; " : "") + off[i];
+        if (off.size() > kShown) listed += "; and " + std::to_string(off.size() - kShown) + " more";
+        err << "zarnok-save: " << path << " was written but does not hold what was written (" << listed
             << "): " << restore << "\n";
         return kExitWriteFailed;
     }
@@ -1077,29 +1231,29 @@ std::string Windows1252ToUtf8(const std::string& bytes) {
 // ---- Loading --------------------------------------------------------------------
 
 LoadResult LoadSave(FileSystem& files, const std::string& path, LoadedSave& out) {
-    LoadResult result;
-    // Read only: the tool never writes to a savegame.
+    // Read only: the tool never writes to a savegame it only shows.
     auto stream = files.OpenStream(path, OpenMode::Read);
     if (!stream) {
+        LoadResult result;
         result.status = ReadStatus::CannotOpen;
         return result;
     }
+    return LoadFrom(std::move(stream), out);
+}
+
+LoadResult LoadFrom(std::unique_ptr<TStream> stream, LoadedSave& out) {
+    LoadResult result;
     result.size = stream->Size();
-    result.status = ReadSavegame(*stream, out.save);
+    FileBlocks raw;
+    result.status = ReadSavegame(*stream, out.save, &raw);
     if (result.status != ReadStatus::Ok) return result;
     out.blocks.resize(CharacterCount);
     for (int i = 0; i < CharacterCount; ++i) {
-        RawBlock& block = out.blocks[static_cast<size_t>(i)];
-        if (!stream->Seek(BlockPosition(result.size, i)) || !stream->Read(block.data(), block.size())) {
-            result.status = ReadStatus::ReadFailed;
-            return result;
-        }
+        const auto block = raw.Block(i);
+        std::copy(block.begin(), block.end(), out.blocks[static_cast<size_t>(i)].begin());
     }
-    if (!stream->Seek(GoldPosition(result.size)) || !stream->Read(out.gold.data(), out.gold.size()) ||
-        !stream->Seek(FoodPosition(result.size)) || !stream->Read(out.food.data(), out.food.size())) {
-        result.status = ReadStatus::ReadFailed;
-        return result;
-    }
+    std::copy_n(raw.PartyBytes(PartyFields[0]), out.gold.size(), out.gold.begin());
+    std::copy_n(raw.PartyBytes(PartyFields[1]), out.food.size(), out.food.begin());
     out.stream = std::move(stream);
     return result;
 }
@@ -1274,21 +1428,28 @@ std::vector<Finding> CheckSave(const LoadedSave& save) {
 // ---- The command line -----------------------------------------------------------
 
 int RunZarnokSave(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-                  FileSystem& files) {
+                  FileSystem& files, RunOutcome* outcome) {
     const std::string version = std::string("zarnok-save ") + ZARNOK_VERSION;
     CLI::App app("Shows, compares, checks and changes savegames of the Zarnok savegame editor.", "zarnok-save");
     app.set_version_flag("--version", version);
     app.require_subcommand(1);
     app.footer("Exit status: 0 when all is well (diff: the files do not differ; check: nothing found;\n"
                "set, apply, import: written, or nothing to change), 1 when diff finds differences or check\n"
-               "finds something (set, apply, import: a write, its flush or its read back failed: restore\n"
-               "the backup it names), 2 on an error or a refusal (nothing was written).\n"
+               "finds something (set, apply, import: a write, its flush or its read back failed, or the\n"
+               "file was written but its report could not be printed: restore the backup it names if the\n"
+               "values are wrong), 2 on an error or a refusal (nothing was written).\n"
+               "set, apply and import are the savegame's one writer from their read to their last write:\n"
+               "another of them, or the editor's SAVE, waits for it (a command up to 5 seconds, then exit\n"
+               "status 2; the editor says it cannot open the file), then works on what it wrote. Readers\n"
+               "never wait. A program that takes no such lock, the game itself, can still write meanwhile:\n"
+               "the read back then names what it changed.\n"
                "Run 'zarnok-save COMMAND --help' for a command's arguments and an example.");
 
     std::string file, other, number, input;
     std::vector<std::string> files_, assignments;
     bool json = false, patch = false;
     WriteOptions write;
+    write.outcome = outcome;
     auto* info = app.add_subcommand("info", "size, where the roster sits, gold and food, the 36 characters");
     info->add_option("FILE", file, "the savegame")->required();
     info->footer("Example:\n  zarnok-save info party.dod");
@@ -1376,4 +1537,15 @@ int RunZarnokSave(const std::vector<std::string>& args, std::istream& in, std::o
 int RunZarnokSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, FileSystem& files) {
     std::istringstream nothing;
     return RunZarnokSave(args, nothing, out, err, files);
+}
+
+int ExitStatus(int status, bool outputWritten, const RunOutcome& outcome, std::ostream& err) {
+    if (outputWritten) return status;
+    if (!outcome.written) {
+        err << "zarnok-save: Unable to write to the standard output\n";
+        return kExitError;
+    }
+    err << "zarnok-save: " << outcome.path << " was written, but the list of changes could not be written to the "
+        << "standard output; " << (outcome.backup.empty() ? "no backup was made" : "backup: " + outcome.backup) << "\n";
+    return kExitWriteFailed;
 }

@@ -15,8 +15,20 @@
 // Runs the program on `args` (args[0] the program's name, every argument
 // UTF-8) and returns its exit status. `in` is what "-" names (a patch or a
 // character read from standard input).
+// What a run did to a savegame, for what to say when its output cannot be
+// written after all.
+struct RunOutcome {
+    bool written = false;  // a writing command wrote to the savegame
+    std::string path;      // the savegame, as given
+    std::string backup;    // the backup made first, as shown; "" for none
+};
 int RunZarnokSave(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-                  FileSystem& files);
+                  FileSystem& files, RunOutcome* outcome = nullptr);
+// The exit status once the standard output has been written out, or not:
+// output that did not arrive is an error (2) when nothing was written, and
+// when the savegame was written, 1 with the news on `err`, since 2 promises
+// that nothing was.
+int ExitStatus(int status, bool outputWritten, const RunOutcome& outcome, std::ostream& err);
 // With nothing to read on standard input.
 int RunZarnokSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, FileSystem& files);
 
@@ -40,6 +52,8 @@ struct LoadResult {
     int64_t size = -1;  // when the file could be opened
 };
 LoadResult LoadSave(FileSystem& files, const std::string& path, LoadedSave& out);
+// The same from a stream already open (a writer's, holding the lock).
+LoadResult LoadFrom(std::unique_ptr<TStream> stream, LoadedSave& out);
 // The window's text for a failed load, naming `path` as given.
 std::string LoadErrorText(const LoadResult& result, const std::string& path);
 
