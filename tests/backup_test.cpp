@@ -158,6 +158,8 @@ TEST(BackupOnDisk, SaysWhyNoCopyCouldBeMade) {
         if (std::string(call) == "pread")
             c.pread = [=](int fd, void* b, size_t n, off_t at) { return fail() ? (errno = EIO, -1) : real.pread(fd, b, n, at); };
         if (std::string(call) == "fsync") c.fsync = [=](int fd) { return fail() ? (errno = EIO, -1) : real.fsync(fd); };
+        if (std::string(call) == "unlink")
+            c.unlink = [=](const char* path) { return fail() ? (errno = EIO, -1) : real.unlink(path); };
     };
     cases.push_back({"backups a dangling link", SaveFileName, [] { fs::create_symlink("nowhere", "backups"); },
                      BackupStatus::NotAFolder});
@@ -166,6 +168,10 @@ TEST(BackupOnDisk, SaysWhyNoCopyCouldBeMade) {
     cases.push_back({"a folder flush error", SaveFileName, [=] { failing("fsync", 2); }, BackupStatus::WriteError});
     // The first read is the savegame's own.
     cases.push_back({"a read error", SaveFileName, [=] { failing("pread", 2); }, BackupStatus::ReadError});
+    // Named, but its .partial name stays: the backup's name is taken back, so
+    // no copy goes by two names and none is reported that was not made.
+    cases.push_back({"the copy's first name cannot be dropped", SaveFileName, [=] { failing("unlink", 1); },
+                     BackupStatus::WriteError});
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,6 +196,27 @@ TEST(BackupOnDisk, SaysWhyNoCopyCouldBeMade) {
 }
 
 #ifndef _WIN32
+// A signal that interrupts making the folder or dropping the copy's first
+// name does not cost the backup: the call is made again.
+TEST(BackupOnDisk, AnInterruptedCallIsMadeAgain) {
+    WorkingFolder folder("backup-interrupted");
+    Write(SaveFileName, Pattern(3000));
+    auto stream = OpenFileStream(SaveFileName, OpenMode::Read);
+    ASSERT_NE(stream, nullptr);
+    const PosixCalls saved = CurrentPosixCalls();
+    const PosixCalls real = PosixCalls::System();
+    auto once = [](auto call) {
+        auto interrupted = std::make_shared<bool>(false);
+        return [=](auto... args) { return *interrupted ? call(args...) : (*interrupted = true, errno = EINTR, -1); };
+    };
+    CurrentPosixCalls().mkdir = once(real.mkdir);
+    CurrentPosixCalls().unlink = once(real.unlink);
+    const BackupResult result = MakeBackup(*PlatformFileSystem(), SaveFileName, *stream, BackupTime());
+    CurrentPosixCalls() = saved;
+    EXPECT_EQ(result.status, BackupStatus::Made);
+    EXPECT_EQ(Entries("backups"), std::set<std::string>{"editme-20261212-153007.dod"});
+}
+
 // Killed in the middle of the copy: what is left is no backup, and the next
 // backup is whole.
 TEST(BackupOnDisk, ACopyKilledHalfwayLeavesNoBackupAndIsNeverTakenForOne) {

@@ -5,6 +5,8 @@
 #include "savegame/core/memory_file.h"
 #include "savegame/core/savegame.h"
 
+#include <cctype>
+
 namespace {
 
 struct CoreSave : ::testing::Test {
@@ -116,6 +118,21 @@ TEST_F(CoreSave, AfterAWriteThatFailedTheNextSaveComparesWithWhatWasWritten) {
     r = Save();
     EXPECT_EQ(r.status, SaveStatus::NothingToWrite);
     EXPECT_TRUE(questions.empty());
+}
+
+// Another program changed nothing but the case of the first letter of the
+// first name: the name check passes (it ignores case), and the guard, which
+// compares every owned byte from the very first, still asks.
+TEST_F(CoreSave, AFirstLetterChangedInCaseOnlyIsAChangedFile) {
+    uint8_t& first = file->bytes[size_t(BlockPosition(Size(), 0))];
+    ASSERT_TRUE(std::isalpha(first));
+    first ^= 0x20;
+    values.Gold ^= 1;
+    const SaveResult r = Save();
+    EXPECT_TRUE(r.mismatches.empty());
+    EXPECT_TRUE(r.fileChanged);
+    EXPECT_EQ(questions, std::vector<std::string>{"changed"});
+    EXPECT_EQ(r.status, SaveStatus::Cancelled);
 }
 
 // A block with no NUL at all is one long name to a load; a save checks it

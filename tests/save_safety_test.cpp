@@ -238,6 +238,21 @@ TEST_F(SaveSafety, EachOutcomeShowsItsBoxesAndKeepsOrReplacesTheEdits) {
     }
 }
 
+// Another program writing the file holds its writer's lock: SAVE does not
+// wait for it, says it cannot open the file, writes nothing and keeps the
+// edits for another try; once the other lets go, the save goes through.
+TEST_F(SaveSafety, AFileHeldByAnotherWriterCannotBeOpenedAndKeepsTheEdits) {
+    auto other = files->Open("editme.dod", OpenMode::ReadWrite);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(SaveAnswering({AnswerOk}),
+              (std::vector<ShownBox>{ConfirmBox, {"Unable to open EDITME.DOD", "Error: Write File Open Failure", 0x10}}));
+    EXPECT_EQ(file->bytes, original);
+    EXPECT_TRUE(EditsKept());
+    other.reset();
+    EXPECT_EQ(SaveAnswering({AnswerOk}), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    EXPECT_EQ(MightIn(file->bytes, 5), 321u);
+}
+
 // A save that wrote every field but could not read the file back: the next
 // save checks the names it wrote, not those of the load before.
 TEST_F(SaveSafety, AfterACompleteSaveWhoseReadBackFailedTheNextSaveChecksTheNewNames) {
