@@ -5,7 +5,7 @@
 
 std::unique_ptr<TFileStream> TFileStream::Open(std::unique_ptr<RandomAccessFile> file, OpenMode mode) {
     if (!file) return nullptr;
-    const int64_t size = file->Size();
+    const int64_t size = file->SizeAtOpen();
     if (size < 0) return nullptr;
     return std::unique_ptr<TFileStream>(new TFileStream(std::move(file), mode, size));
 }

@@ -30,6 +30,9 @@ class RandomAccessFile {
 public:
     virtual ~RandomAccessFile() = default;
     virtual int64_t Size() = 0;  // -1 on failure
+    // The size when it was opened: an open that learnt it on the way need
+    // not ask again.
+    virtual int64_t SizeAtOpen() { return Size(); }
     // The whole count, continued over short counts and interruptions, or false.
     virtual bool ReadAt(int64_t position, void* buffer, size_t count) = 0;
     virtual bool WriteAt(int64_t position, const void* buffer, size_t count) = 0;

@@ -16,7 +16,6 @@ PosixCalls PosixCalls::System() {
     c.pread = [](int fd, void* b, size_t n, off_t at) { return ::pread(fd, b, n, at); };
     c.pwrite = [](int fd, const void* b, size_t n, off_t at) { return ::pwrite(fd, b, n, at); };
     c.fsync = [](int fd) { return ::fsync(fd); };
-    c.fcntl = [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); };
     c.flock = [](int fd, int operation) { return ::flock(fd, operation); };
     c.mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };
     c.unlink = [](const char* path) { return ::unlink(path); };
@@ -66,8 +65,10 @@ IoError FailureOf(int error) {
 
 class PosixFile final : public RandomAccessFile {
 public:
-    explicit PosixFile(int fd) : fd_(fd) {}
+    PosixFile(int fd, int64_t sizeAtOpen) : fd_(fd), sizeAtOpen_(sizeAtOpen) {}
     ~PosixFile() override { ::close(fd_); }
+
+    int64_t SizeAtOpen() override { return sizeAtOpen_; }
 
     int64_t Size() override {
         struct stat st {};
@@ -117,12 +118,15 @@ private:
         return false;
     }
     int fd_;
+    int64_t sizeAtOpen_;
     IoError last_ = IoError::None;
 };
 
 // O_NONBLOCK so that a FIFO or a device in the file's place cannot make the
-// open wait for a writer; the flag is cleared once it is known to be a file.
-int OpenRegular(const char* path, int flags, mode_t mode) {
+// open wait for a writer. It stays set: on a regular file, the only kind let
+// through, it changes nothing, and clearing it would cost two calls an open.
+// The size comes from the same fstat: a stream asks for it at once.
+int OpenRegular(const char* path, int flags, mode_t mode, int64_t& size) {
     int fd;
     do {
         fd = CurrentPosixCalls().open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
@@ -134,11 +138,7 @@ int OpenRegular(const char* path, int flags, mode_t mode) {
         errno = EINVAL;
         return -1;
     }
-    const int status = CurrentPosixCalls().fcntl(fd, F_GETFL, 0);
-    if (status < 0 || CurrentPosixCalls().fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
-        ::close(fd);
-        return -1;
-    }
+    size = static_cast<int64_t>(st.st_size);
     return fd;
 }
 
@@ -164,7 +164,8 @@ public:
     using FileSystem::Open;
     std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode, IoError& error) override {
         // Never O_CREAT or O_TRUNC: the working file must already exist and keeps its size.
-        const int fd = OpenRegular(path.c_str(), mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY, 0);
+        int64_t size = 0;
+        const int fd = OpenRegular(path.c_str(), mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY, 0, size);
         if (fd < 0) {
             error = FailureOf(errno);
             return nullptr;
@@ -177,7 +178,7 @@ public:
             }
         }
         error = IoError::None;
-        return std::make_unique<PosixFile>(fd);
+        return std::make_unique<PosixFile>(fd, size);
     }
 
     IoError MakeFolder(const std::string& path) override {
@@ -193,13 +194,14 @@ public:
     }
 
     std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) override {
-        const int fd = OpenRegular(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        int64_t size = 0;
+        const int fd = OpenRegular(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666, size);
         if (fd < 0) {
             error = FailureOf(errno);
             return nullptr;
         }
         error = IoError::None;
-        return std::make_unique<PosixFile>(fd);
+        return std::make_unique<PosixFile>(fd, size);
     }
 
     IoError NameNew(const std::string& from, const std::string& to) override {

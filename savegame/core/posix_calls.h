@@ -14,7 +14,6 @@ struct PosixCalls {
     std::function<ssize_t(int fd, void* buffer, size_t count, off_t position)> pread;
     std::function<ssize_t(int fd, const void* buffer, size_t count, off_t position)> pwrite;
     std::function<int(int fd)> fsync;
-    std::function<int(int fd, int command, int argument)> fcntl;
     std::function<int(int fd, int operation)> flock;
     std::function<int(const char* path, mode_t mode)> mkdir;
     std::function<int(const char* path)> unlink;
