@@ -225,15 +225,13 @@ protected:
     // What the user did, unless the backend itself is changing the window.
     template <class F>
     void ReportUser(F&& report) {
-        if (!backend_.syncing) ::Report(std::forward<F>(report));
+        if (!backend_.Syncing()) ::Report(std::forward<F>(report));
     }
     // Changes the window without reporting it back as the user's doing.
     template <class F>
     void Quietly(F&& change) {
-        const bool was = backend_.syncing;
-        backend_.syncing = true;
+        Win32Backend::SyncingScope quiet(backend_);
         change();
-        backend_.syncing = was;
     }
     Win32Backend& backend_;
     TControl& control_;
@@ -668,11 +666,12 @@ LRESULT CALLBACK RadioButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
             return 0;
         case WM_SETFOCUS: {
             if (!group || !g_backend) break;
-            // The click the system reports for it is not the user's.
-            const bool was = g_backend->syncing;
-            g_backend->syncing = true;
-            const LRESULT r = callOriginal();
-            g_backend->syncing = was;
+            LRESULT r;
+            {
+                // The click the system reports for it is not the user's.
+                Win32Backend::SyncingScope quiet(*g_backend);
+                r = callOriginal();
+            }
             if (auto* peer = dynamic_cast<Win32RadioGroupPeer*>(group->Peer())) peer->Restore();
             return r;
         }
@@ -941,8 +940,7 @@ int Win32Backend::TabIndexOf(const TTabSheet& page) {
 void Win32Backend::SyncTabs(const TPageControl& pages) {
     HWND tabs = WindowOf(pages);
     if (!tabs) return;
-    const bool wasSyncing = syncing;
-    syncing = true;
+    SyncingScope quiet(*this);
     TabCtrl_DeleteAllItems(tabs);
     int shown = 0;
     for (TTabSheet* sheet : pages.Pages()) {
@@ -964,7 +962,6 @@ void Win32Backend::SyncTabs(const TPageControl& pages) {
         ShowWindow(page, sheet == pages.ActivePage() ? SW_SHOWNA : SW_HIDE);
     }
     if (pages.ActivePage()) TabCtrl_SetCurSel(tabs, TabIndexOf(*pages.ActivePage()));
-    syncing = wasSyncing;
 }
 
 namespace {
@@ -1099,18 +1096,18 @@ void Win32Backend::Rescale(TForm& form, int dpi, const RECT* suggested) {
     if (suggested)
         SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-    const bool wasSyncing = syncing;
-    syncing = true;
-    // The layer has every control's place and font at 96 DPI: told them
-    // again, each peer makes them for the new scale.
-    if (auto* peer = dynamic_cast<TFormPeer*>(form.Peer())) peer->SetClientSize(form.ClientWidth(), form.ClientHeight());
-    form.ForEachInside([](TControl& c) {
-        if (TControlPeer* peer = c.Peer()) {
-            peer->SetFont(c.Font(), !c.ParentFont());
-            peer->SetBounds(c.Left(), c.Top(), c.Width(), c.Height());
-        }
-    });
-    syncing = wasSyncing;
+    {
+        SyncingScope quiet(*this);
+        // The layer has every control's place and font at 96 DPI: told them
+        // again, each peer makes them for the new scale.
+        if (auto* peer = dynamic_cast<TFormPeer*>(form.Peer())) peer->SetClientSize(form.ClientWidth(), form.ClientHeight());
+        form.ForEachInside([](TControl& c) {
+            if (TControlPeer* peer = c.Peer()) {
+                peer->SetFont(c.Font(), !c.ParentFont());
+                peer->SetBounds(c.Left(), c.Top(), c.Width(), c.Height());
+            }
+        });
+    }
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
