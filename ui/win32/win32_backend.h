@@ -124,8 +124,6 @@ protected:
     virtual HRESULT MakeAnnotationService(IAccPropServices** service);
 
 private:
-    // Labels are drawn by the window they lie on, over its own painting.
-    static void PaintLabels(const TWinControl& container, HDC dc);
     HWND Create(TControl& control, const char* cls, DWORD style, DWORD ex);
 
     HWND main_ = nullptr;
