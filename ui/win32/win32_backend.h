@@ -81,8 +81,23 @@ public:
     HDC MeasuringDC();
     // Hidden tabs are taken out of the tab control and put back in their place.
     void SyncTabs(const TPageControl& pages);
-    // While the backend itself changes a window, what it reports is not the user's.
-    bool syncing = false;
+
+    // While the backend itself changes a window, what it reports is not the
+    // user's. Such changes nest (a tab control synced while the window is
+    // rescaled), so a scope gives back the state it found, not false, and
+    // gives it back when an exception leaves it too.
+    bool Syncing() const { return syncing_; }
+    class SyncingScope {
+    public:
+        explicit SyncingScope(Win32Backend& backend) : backend_(backend), was_(backend.syncing_) { backend.syncing_ = true; }
+        ~SyncingScope() { backend_.syncing_ = was_; }
+        SyncingScope(const SyncingScope&) = delete;
+        SyncingScope& operator=(const SyncingScope&) = delete;
+
+    private:
+        Win32Backend& backend_;
+        const bool was_;
+    };
 
     // What a screen reader is told of a window beyond what the system works
     // out from it, through the system's annotation service. An empty text
@@ -109,11 +124,10 @@ protected:
     virtual HRESULT MakeAnnotationService(IAccPropServices** service);
 
 private:
-    // Labels are drawn by the window they lie on, over its own painting.
-    static void PaintLabels(const TWinControl& container, HDC dc);
     HWND Create(TControl& control, const char* cls, DWORD style, DWORD ex);
 
     HWND main_ = nullptr;
+    bool syncing_ = false;
     std::map<std::string, HFONT> fonts_;
     struct PageBackground {
         SIZE size{0, 0};
