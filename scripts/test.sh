@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/deps.sh cmake ninja-build g++ libgtest-dev qt6-base-dev fonts-liberation2 python3 file \
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev strace
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
