@@ -113,6 +113,14 @@ TMainForm::TMainForm() : TForm("MainForm") {
     SkillComboBox->OnChange = [this](TObject* sender) { SkillComboBoxChange(sender); };
     SkillRadioGroup->OnExit = [this](TObject* sender) { SkillRadioGroupExit(sender); };
     SkillEdit->OnExit = [this](TObject* sender) { SkillEditExit(sender); };
+    // One history over the whole savegame, on the keyboard's keys.
+    RecordSteps();
+    AddShortCut(ShortCut('Z', scCtrl), [this](TObject* sender) { UndoClick(sender); });
+    AddShortCut(ShortCut('Y', scCtrl), [this](TObject* sender) { RedoClick(sender); });
+    AddShortCut(ShortCut('Z', scCtrl | scShift), [this](TObject* sender) { RedoClick(sender); });
+#ifdef _WIN32
+    AddShortCut(ShortCut(vkBack, scAlt), [this](TObject* sender) { UndoClick(sender); });
+#endif
 }
 
 void StartWith(TMainForm& form, const std::string& file) {

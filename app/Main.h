@@ -1,6 +1,7 @@
-// The editor's one window: its controls, its working state and its handlers.
-// The handlers live beside what they do: load and save in app/, selection
-// and the skill editor in editing/; the savegame itself is savegame/core's.
+// The editor's one window: its controls and its handlers. The handlers live
+// beside what they do in app/: load, save, the page binding and selection,
+// the skill editor, undo. What they edit is editing/'s EditedSavegame; the
+// savegame itself is savegame/core's.
 #pragma once
 
 #include "app/value_rows.h"
@@ -8,7 +9,7 @@
 #include "savegame/core/file_system.h"
 #include "savegame/core/savegame.h"
 #include "savegame/core/stream.h"
-#include "editing/editing.h"
+#include "editing/edited_savegame.h"
 #include "ui/controls.h"
 
 #include <array>
@@ -96,24 +97,21 @@ public:
     // ---- Handlers ----
     void MainButton1Click(TObject* Sender);     // load (app/load.cpp)
     void MainButton3Click(TObject* Sender);     // save (app/save.cpp)
-    void MainNPCComboBoxChange(TObject* Sender); // selection (editing/selection.cpp)
-    void SkillComboBoxChange(TObject* Sender);  // skill editor (editing/skills.cpp)
+    void MainNPCComboBoxChange(TObject* Sender); // selection (app/pages.cpp)
+    void SkillComboBoxChange(TObject* Sender);  // skill editor (app/skills.cpp)
     void SkillRadioGroupExit(TObject* Sender);
     void SkillEditExit(TObject* Sender);
+    // Ctrl+Z; Ctrl+Y and Ctrl+Shift+Z (app/undo.cpp).
+    void UndoClick(TObject* Sender);
+    void RedoClick(TObject* Sender);
 
-    // ---- Working state ----
-    // The savegame as the last load read it or the last save left it: what
-    // the next save compares the file with.
-    Savegame Saved;
-    // The roster and the party's values the pages edit. Gold and food are
-    // taken from their edits by SAVE alone.
-    Roster Characters{};
-    Party PartyValues;
-    int32_t CurrentCharacter = -1;
-    std::array<uint32_t, SkillCount> OldSkillLevel{};
-    std::array<bool, SkillCount> OldSkillExpert{};
-    std::array<bool, SkillCount> OldSkillMaster{};
-    std::array<bool, SkillCount> OldSkillGrandmaster{};
+    // ---- What the window edits ----
+    EditedSavegame Edited;
+    // Its parts by the names the handlers have always used.
+    Savegame& Saved = Edited.Saved;
+    Roster& Characters = Edited.Characters;
+    Party& PartyValues = Edited.PartyValues;
+    int32_t& CurrentCharacter = Edited.CurrentCharacter;
 
     // The savegame the commands work on, and the name its messages give it.
     std::string WorkingFile = SaveFileName;
@@ -137,6 +135,10 @@ private:
     template <class T>
     T* Named(const std::string& name);
     void StoreSkill();
+    // The history: each value control's user changes recorded as steps, and
+    // a step's value put back where it is shown (app/undo.cpp).
+    void RecordSteps();
+    void PutBack(const ValueId& value, const std::string& content);
     // The load itself; a press of LOAD also makes the next save back up.
     bool LoadSavegame(TObject* Sender);
     // The box of a read that failed; true when it did not.

@@ -1,5 +1,6 @@
 // The load command: "LOAD MY SAVEGAME!".
 #include "app/Main.h"
+#include "app/pages.h"
 #include "app/messages.h"
 #include "ui/application.h"
 #include "ui/convert.h"
@@ -45,6 +46,9 @@ void TMainForm::MainButton1Click(TObject* Sender) {
     if (LoadSavegame(Sender)) {
         BackupDue = true;
         BackupMade = false;
+        // A new savegame, or the same one as it now is: the steps before are
+        // of values no longer shown.
+        Edited.Steps.Clear();
     }
 }
 
@@ -111,13 +115,10 @@ void TMainForm::ShowRead(TObject* Sender, Savegame& read) {
     SkillTabSheet->SetTabVisible(false);
     MainGroupBox2a->SetEnabled(false);
     MainGroupBox4->SetEnabled(false);
-    Saved = std::move(read);
-    Characters = Saved.Characters;
+    Edited.TakeOver(std::move(read));
     MainNPCComboBox->Clear();
     for (const CharData& entry : Characters) MainNPCComboBox->AddItem(entry.Name);
-    PartyValues = Saved.Values;
     ShowParty(*this, PartyValues);
-    CurrentCharacter = -1;
     MainNPCComboBox->SetItemIndex(0);
     MainNPCComboBoxChange(Sender);
     // Saving waits for the first load; from here on it stays possible.

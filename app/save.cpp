@@ -2,6 +2,7 @@
 // that differ from the file's, in place; around it the window asks its
 // questions, shows its boxes and reads the file back.
 #include "app/Main.h"
+#include "app/pages.h"
 #include "app/messages.h"
 #include "ui/application.h"
 #include "ui/convert.h"
@@ -66,6 +67,8 @@ void TMainForm::MainButton3Click(TObject* Sender) {
                 Application->MessageBox(msg::Corruption, msg::NameMismatchCaption, BoxOk | BoxIconError);
             Application->MessageBox(msg::NothingWritten(name), msg::SaveCancelledCaption, BoxOk | BoxIconError);
             readBack = true;
+            // The read back drops the edits: their steps go with them.
+            Edited.Steps.Clear();
             break;
         case SaveStatus::Cancelled: break;
         case SaveStatus::NothingToWrite: readBack = true; break;
@@ -73,6 +76,7 @@ void TMainForm::MainButton3Click(TObject* Sender) {
             Application->MessageBox(BackupMade ? msg::WriteFailed(name) : msg::WriteFailedNoBackup(name),
                                     msg::WriteFailedCaption, BoxOk | BoxIconError);
             readBack = true;
+            Edited.Steps.Clear();
             break;
         case SaveStatus::Written: readBack = true; break;
     }
@@ -93,6 +97,7 @@ void TMainForm::MainButton3Click(TObject* Sender) {
         if (AnsiUpperCase(Characters[i].OriginalName) != AnsiUpperCase(namesBefore[i])) {
             BackupDue = true;
             BackupMade = false;  // what there is backs up the other party
+            Edited.Steps.Clear();  // its values are not the ones the steps changed
         }
     if (Saved.Size != result.size)
         Application->MessageBox(msg::Corruption, msg::SizeMismatchCaption, BoxOk | BoxIconError);

@@ -24,6 +24,9 @@ public:
     virtual std::pair<int, int> NativeRadio(TRadioGroup& group) = 0;
     // The backend, as the application object's.
     virtual TBackend& Backend() = 0;
+    // The button the next message box is answered with, pressed as a user
+    // presses it (AnswerOk, AnswerCancel, AnswerYes, AnswerNo).
+    virtual void Answer(int button) = 0;
 };
 
 std::unique_ptr<ContractHarness> MakeContractHarness();

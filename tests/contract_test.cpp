@@ -278,3 +278,89 @@ TEST_F(Contract, ABackendOutlivesItsFormsAndRealisesTheNextOnesPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user's change is told, with what came before; a change from code is not.
+TEST_F(Contract, UserChangesAreToldAndChangesFromCodeAreNot) {
+    std::vector<std::string> told;
+    f().edit->OnUserChange = [&](TObject*) { told.push_back("edit " + f().edit->PreviousText() + ">" + f().edit->Text()); };
+    f().radio->OnUserChange = [&](TObject*) {
+        told.push_back("radio " + std::to_string(f().radio->PreviousIndex()) + ">" + std::to_string(f().radio->ItemIndex()));
+    };
+    f().box->OnUserChange = [&](TObject*) { told.push_back(std::string("box ") + (f().box->Checked() ? "on" : "off")); };
+    f().edit->SetText("code");
+    f().radio->SetItemIndex(2);
+    f().box->SetChecked(true);
+    EXPECT_TRUE(told.empty());
+    user().Keys(*f().edit, u"s");
+    user().Choose(*f().radio, 0);
+    user().ShowPage(*f().pages, *f().second);
+    user().Tick(*f().box, false);
+    EXPECT_EQ(told, (std::vector<std::string>{"edit code>codes", "radio 2>0", "box off"}));
+}
+
+// Focus set from code is asked of the window, which reports the move: the
+// control that had it runs its exit, and the layer's focus is the window's.
+TEST_F(Contract, FocusFromCodeMovesTheWindowsFocusAndRunsTheExit) {
+    user().Keys(*f().edit, u"7");
+    events.clear();
+    f().button->SetFocus();
+    ExpectFocusAgrees();
+    EXPECT_EQ(f().ActiveControl(), f().button);
+    EXPECT_EQ(events, std::vector<std::string>{"edit exit 7"});
+    f().radio->SetFocus();
+    ExpectFocusAgrees();
+    EXPECT_EQ(f().ActiveControl(), f().radio);
+    f().other->SetFocus();  // on a page not shown: cannot be reached, nothing moves
+    EXPECT_EQ(f().ActiveControl(), f().radio);
+}
+
+// The form's own keys, with Shift and Alt too, go before the focused
+// control's, and run after its exit; Tab stops at the tabs; Ctrl+Tab and
+// Ctrl+PgDn show the next page, Ctrl+Shift+Tab and Ctrl+PgUp the one before.
+TEST_F(Contract, FormKeysPageKeysAndTheTabsStop) {
+    f().AddShortCut(ShortCut('Z', scCtrl), [&](TObject*) { events.push_back("undo"); });
+    f().AddShortCut(ShortCut('Z', scCtrl | scShift), [&](TObject*) { events.push_back("redo"); });
+    f().AddShortCut(ShortCut(vkBack, scAlt), [&](TObject*) { events.push_back("alt back"); });
+    user().Keys(*f().edit, u"ab");
+    events.clear();
+    user().Press(ShortCut('Z', scCtrl));
+    user().Press(ShortCut('Z', scCtrl | scShift));
+    user().Press(ShortCut(vkBack, scAlt));
+    EXPECT_EQ(events, (std::vector<std::string>{"edit exit ab", "undo", "edit exit ab", "redo", "edit exit ab", "alt back"}));
+    EXPECT_EQ(f().edit->Text(), "ab") << "the edit saw none of the keys";
+    ExpectFocusAgrees();
+
+    // Shift+Tab from the radio group, the first on its page: the tabs.
+    user().Focus(*f().radio);
+    user().Tab(true);
+    ExpectFocusAgrees();
+    EXPECT_EQ(f().ActiveControl(), f().pages);
+    user().Press(ShortCut(vkTab, scCtrl));
+    EXPECT_EQ(f().pages->ActivePage(), f().second);
+    user().Press(ShortCut(vkTab, scCtrl));
+    EXPECT_EQ(f().pages->ActivePage(), f().first) << "round the end, past the hidden tab";
+    user().Press(ShortCut(vkNext, scCtrl));
+    EXPECT_EQ(f().pages->ActivePage(), f().second);
+    user().Press(ShortCut(vkPrior, scCtrl));
+    EXPECT_EQ(f().pages->ActivePage(), f().first);
+    user().Focus(*f().edit);
+    user().Press(ShortCut(vkTab, scCtrl | scShift));
+    EXPECT_EQ(f().pages->ActivePage(), f().second);
+    ExpectFocusAgrees();
+    EXPECT_EQ(f().ActiveControl(), f().pages) << "the tabs take focus from the page that went";
+}
+
+TEST_F(Contract, AYesNoBoxAnswersYesOrNoAndTheCloseBoxIsTold) {
+    for (const int answer : {AnswerYes, AnswerNo}) {
+        h->Answer(answer);
+        EXPECT_EQ(Application->MessageBox("Put them back?", "Question", BoxYesNo | BoxIconQuestion), answer);
+    }
+    int closes = 0;
+    f().OnClose = [&](TObject*) { ++closes; };
+    user().Close();
+    EXPECT_EQ(closes, 1);
+}
+
+}  // namespace

@@ -20,6 +20,7 @@ public:
         return {group.Focused() ? group.FocusItem() : -1, group.ItemIndex()};
     }
     TBackend& Backend() override { return backend_; }
+    void Answer(int button) override { backend_.answers.push_back(button); }
 
 private:
     HeadlessBackend backend_;

@@ -178,6 +178,8 @@ private:
         void SetAccessibleName(const std::string& n) override { Note("AccessibleName", n); }
         void SetAccessibleDescription(const std::string& d) override { Note("AccessibleDescription", d); }
         void SetCaptionLabel(const TLabel* l) override { Note("CaptionLabel", l ? l->Name : std::string("none")); }
+        // Asked, not held: no property to replay.
+        void SetFocus() override { Note("SetFocus"); }
 
     protected:
         template <class... V>

@@ -12,6 +12,7 @@
 // (Named apart from windows.h's macros, which the Win32 backend includes.)
 inline constexpr unsigned BoxOk = 0x00;
 inline constexpr unsigned BoxOkCancel = 0x01;
+inline constexpr unsigned BoxYesNo = 0x04;
 inline constexpr unsigned BoxIconError = 0x10;
 inline constexpr unsigned BoxIconQuestion = 0x20;
 inline constexpr unsigned BoxIconWarning = 0x30;
@@ -19,6 +20,8 @@ inline constexpr unsigned BoxIconInformation = 0x40;
 inline constexpr unsigned BoxDefaultButton2 = 0x100;  // the second button (Cancel) is the default
 inline constexpr int AnswerOk = 1;
 inline constexpr int AnswerCancel = 2;
+inline constexpr int AnswerYes = 6;
+inline constexpr int AnswerNo = 7;
 
 class TBackend {
 public:
@@ -27,7 +30,7 @@ public:
     virtual void AttachForm(TForm& form) = 0;
     // Shows the main form and runs until it is closed.
     virtual void Run(TForm& mainForm) = 0;
-    // Modal; returns the button pressed (1 OK, 2 Cancel).
+    // Modal; returns the button pressed (1 OK, 2 Cancel, 6 Yes, 7 No).
     virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
 };
 

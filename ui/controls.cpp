@@ -113,6 +113,16 @@ bool TControl::Focused() const {
     return form && form->ActiveControl() == this;
 }
 
+void TControl::SetFocus() {
+    if (!CanFocus() || !UserReachable()) return;
+    if (peer_) {
+        peer_->SetFocus();
+    } else if (TForm* form = Form()) {
+        // No native window to ask: the move is made and reported at once.
+        form->UserFocus(this);
+    }
+}
+
 void TControl::Attach(std::unique_ptr<TControlPeer> peer) {
     peer_ = std::move(peer);
     if (peer_) Replay();
@@ -233,8 +243,11 @@ bool TEdit::UserTextChanged(const std::optional<std::string>& text) {
         if (auto* peer = PeerAs<TEditPeer>()) peer->SetText(text_);
         return false;
     }
-    text_ = *text;
     wholeSelected_ = false;
+    if (*text == text_) return true;
+    previousText_ = std::move(text_);
+    text_ = *text;
+    RunHandler(OnUserChange, this);
     return true;
 }
 
@@ -289,7 +302,9 @@ void TCheckBox::UserSetChecked(bool checked) {
         SetChecked(checked_);  // the native box ticked itself: untick it
         RefuseUnlessReachable("tick");
     }
+    if (checked == checked_) return;
     SetChecked(checked);
+    RunHandler(OnUserChange, this);
 }
 
 // ---- Lists ------------------------------------------------------------------
@@ -395,7 +410,10 @@ void TRadioGroup::Replay() {
 
 void TRadioGroup::UserSelect(int index) {
     CheckUserChoice(index);
+    if (index == itemIndex_) return;
+    previousIndex_ = itemIndex_;
     SetItemIndex(index);
+    RunHandler(OnUserChange, this);
 }
 
 TRect TRadioGroup::ButtonBounds(int index, int width, int height) const {
@@ -467,6 +485,20 @@ void TPageControl::UserSelectPage(TTabSheet* page) {
         throw EUserActionRefused("switch page: that tab is not shown");
     }
     if (page != active_) SetActivePage(page);
+}
+
+void TPageControl::UserNextPage(bool forward) {
+    RefuseUnlessReachable("switch page");
+    std::vector<TTabSheet*> shown = Pages();
+    std::erase_if(shown, [](const TTabSheet* p) { return !p->TabVisible(); });
+    if (shown.empty()) return;
+    const auto at = std::find(shown.begin(), shown.end(), active_);
+    const size_t i = at == shown.end() ? 0 : static_cast<size_t>(at - shown.begin());
+    const size_t next = forward ? (i + 1) % shown.size() : (i + shown.size() - 1) % shown.size();
+    // The tabs take focus, as a click on one gives it them: a control of the
+    // page going away cannot keep it.
+    SetFocus();
+    UserSelectPage(shown[next]);
 }
 
 // ---- TForm ------------------------------------------------------------------
@@ -548,7 +580,10 @@ void TForm::UserFocus(TControl* target) {
     if (target == focused_) return;
     TControl* left = focused_;
     focused_ = target;
-    if (left) RunHandler(left->OnExit, left);
+    if (left) {
+        RunHandler(left->OnExit, left);
+        RunHandler(OnControlExit, left);
+    }
 }
 
 std::vector<TControl*> TForm::TabSequence(bool allPages) const {
@@ -580,17 +615,51 @@ void TForm::UserShown() {
     RunHandler(OnShow, this);
 }
 
-void TForm::AddShortCut(TShortCut key, TButton& button) { shortCuts_.emplace_back(key, &button); }
+void TForm::AddShortCut(TShortCut key, TButton& button) { shortCuts_.push_back({key, &button, nullptr}); }
+void TForm::AddShortCut(TShortCut key, TNotifyEvent action) { shortCuts_.push_back({key, nullptr, std::move(action)}); }
 
-bool TForm::UserShortCut(TShortCut key) {
-    const auto at = std::find_if(shortCuts_.begin(), shortCuts_.end(), [key](const auto& s) { return s.first == key; });
+namespace {
+
+// The page control the page keys act on: the one around the focused
+// control, else the form's first.
+TPageControl* PagesFor(const TForm& form, TControl* focused) {
+    for (TControl* c = focused; c; c = c->Parent())
+        if (auto* pages = dynamic_cast<TPageControl*>(c)) return pages;
+    for (const auto& c : form.Components())
+        if (auto* pages = dynamic_cast<TPageControl*>(c.get())) return pages;
+    return nullptr;
+}
+
+}  // namespace
+
+bool TForm::UserShortCut(TShortCut key, bool repeated) {
+    const TShortCut modifiers = key & (scShift | scCtrl | scAlt);
+    const char code = static_cast<char>(key & 0xFF);
+    if (code == vkTab && (modifiers & ~scShift) == 0) {
+        UserTab((modifiers & scShift) != 0);
+        return true;
+    }
+    const bool nextPage = key == (vkTab | scCtrl) || key == (vkNext | scCtrl);
+    const bool pageBefore = key == (vkTab | scCtrl | scShift) || key == (vkPrior | scCtrl);
+    if (nextPage || pageBefore) {
+        TPageControl* pages = PagesFor(*this, focused_);
+        if (!pages) return false;
+        if (pages->UserReachable()) pages->UserNextPage(nextPage);
+        return true;
+    }
+    const auto at = std::find_if(shortCuts_.begin(), shortCuts_.end(), [key](const Key& s) { return s.key == key; });
     if (at == shortCuts_.end()) return false;
-    TButton* button = at->second;
-    if (!button->EnabledInTree() || !button->Visible()) return true;
+    TButton* button = at->button;
+    if (button && (repeated || !button->EnabledInTree() || !button->Visible())) return true;
     if (focused_ && focused_ != button) RunHandler(focused_->OnExit, focused_);
-    RunHandler(button->OnClick, button);
+    if (button)
+        RunHandler(button->OnClick, button);
+    else
+        RunHandler(at->action, this);
     return true;
 }
+
+void TForm::UserClose() { RunHandler(OnClose, this); }
 
 void TForm::UserTab(bool backwards) {
     std::vector<TControl*> sequence = TabSequence();
@@ -604,7 +673,7 @@ void TForm::UserTab(bool backwards) {
         const size_t i = static_cast<size_t>(at - sequence.begin());
         next = backwards ? (i + sequence.size() - 1) % sequence.size() : (i + 1) % sequence.size();
     }
-    UserFocus(sequence[next]);
+    sequence[next]->SetFocus();
 }
 
 // ---- Windows-1252 <-> Unicode -------------------------------------------------

@@ -15,9 +15,16 @@
 //  - a radio group takes focus on its checked button, or its first when none
 //    is checked, and the arrow keys move focus and check together, stopping
 //    at either end; Tab leaves the group;
-//  - a key with Ctrl that the form has as a button's shortcut clicks that
-//    button when it is enabled, from any page, after the focused control's
-//    exit has run;
+//  - a key that the form has as a button's shortcut clicks that button when
+//    it is enabled, from any page, after the focused control's exit has run;
+//    a key the form has as an action's runs it, after that exit too;
+//  - Tab and Shift+Tab walk the form's tab sequence (the tabs of a page
+//    control one stop), Ctrl+Tab and Ctrl+PgDn show the next page, Ctrl+Shift+
+//    Tab and Ctrl+PgUp the one before, on every backend alike;
+//  - a change the user made to an edit, a radio group or a check box is told
+//    by its OnUserChange, never a change from code;
+//  - focus set from code is asked of the native window, which reports the
+//    move as it reports every other;
 //  - which controls have native peers: all but those on a page whose tab is
 //    hidden, until it is shown.
 #pragma once
@@ -106,6 +113,9 @@ public:
 
     virtual bool CanFocus() const { return false; }
     bool Focused() const;
+    // Asks for keyboard focus: the native window moves it and reports the
+    // move (headless, the form takes it at once).
+    void SetFocus();
     TForm* Form() const;
     TTabSheet* Sheet() const;  // the tab sheet this control lies on, if any
 
@@ -204,6 +214,10 @@ public:
     // pasted), or nullopt when it holds a character Windows-1252 lacks.
     // Returns false when refused: the peer is then given Text() back.
     bool UserTextChanged(const std::optional<std::string>& text);
+    // After the user changed the text (not when code set it), with the text
+    // it had before in PreviousText().
+    TNotifyEvent OnUserChange;
+    const std::string& PreviousText() const { return previousText_; }
 
     // One key at the end of the text, for tests that want a refusal to
     // throw: typing a character / deleting everything / deleting the last
@@ -228,6 +242,7 @@ protected:
 private:
     void ChangeOrThrow(const std::string& text, const char* action);
     std::string text_;
+    std::string previousText_;
     int maxLength_ = 0;  // 0: no limit
     bool wholeSelected_ = false;
 };
@@ -258,6 +273,8 @@ public:
     void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
     void UserSetChecked(bool checked);
     void UserToggle() { UserSetChecked(!checked_); }
+    // After the user ticked or cleared the box.
+    TNotifyEvent OnUserChange;
 
 protected:
     void Replay() override;
@@ -319,6 +336,10 @@ public:
     void Realise(TWidgetSet& widgets) override { Attach(widgets.MakePeer(*this)); }
     // Moving between the group's own buttons stays inside the control: no exit.
     void UserSelect(int index);
+    // After the user checked another button (a click or an arrow key), with
+    // the item checked before in PreviousIndex().
+    TNotifyEvent OnUserChange;
+    int PreviousIndex() const { return previousIndex_; }
     // The button that holds focus while the group has it, and where Tab
     // enters: the checked one, or the first when none is (a figure beyond
     // the items). Nothing is checked by getting there. -1 without items.
@@ -337,12 +358,20 @@ protected:
 
 private:
     int columns_ = 1;
+    int previousIndex_ = -1;
 };
 
-// A key with Ctrl, as the classic libraries write shortcuts: the key's
-// upper-case letter or digit with scCtrl added.
+// A key with its modifiers, as the classic libraries write shortcuts: the
+// key's virtual-key code (an upper-case letter or digit is its own) with
+// scShift, scCtrl and scAlt added.
 using TShortCut = uint16_t;
+inline constexpr TShortCut scShift = 0x2000;
 inline constexpr TShortCut scCtrl = 0x4000;
+inline constexpr TShortCut scAlt = 0x8000;
+inline constexpr char vkBack = 0x08;
+inline constexpr char vkTab = 0x09;
+inline constexpr char vkPrior = 0x21;  // Page Up
+inline constexpr char vkNext = 0x22;   // Page Down
 constexpr TShortCut ShortCut(char key, TShortCut modifiers) { return static_cast<TShortCut>(static_cast<unsigned char>(key) | modifiers); }
 
 class TGroupBox : public TWinControl {
@@ -390,6 +419,9 @@ public:
     // The user chose a tab. Where focus goes meanwhile is the platform's
     // business, which the backend reports like every focus change.
     void UserSelectPage(TTabSheet* page);
+    // Ctrl+Tab and Ctrl+PgDn (`forward`), or the keys back: the next page
+    // whose tab is shown, round the end.
+    void UserNextPage(bool forward);
 
 protected:
     void Replay() override;
@@ -440,9 +472,12 @@ public:
 
     TControl* ActiveControl() const { return focused_; }
     // Native keyboard focus moved to `target` (null: to none of the
-    // controls): the control that had it runs its OnExit.
+    // controls): the control that had it runs its OnExit, then the form's
+    // OnControlExit with that control as Sender.
     void UserFocus(TControl* target);
-    // Tab and Shift+Tab: the next reachable control in tab order.
+    TNotifyEvent OnControlExit;
+    // Tab and Shift+Tab: focus to the next reachable control in tab order,
+    // asked of the native window as SetFocus asks it.
     void UserTab(bool backwards = false);
     // Every control that takes focus, in the order Tab visits them: on the
     // page that is shown, or on every page (for a toolkit's focus chain).
@@ -455,12 +490,23 @@ public:
 
     // `key` clicks `button` wherever focus is on the form.
     void AddShortCut(TShortCut key, TButton& button);
-    // The user pressed `key`: true when it is a shortcut of the form, which
-    // the backend then keeps from the focused widget. Its button is clicked
-    // when enabled; it need not be on the page shown. The focused control's
-    // exit runs first, as a click moving focus would run it, so what the user
-    // typed there is taken before the click; focus itself stays.
-    bool UserShortCut(TShortCut key);
+    // `key` runs `action` wherever focus is on the form (Sender: the form).
+    void AddShortCut(TShortCut key, TNotifyEvent action);
+    // The user pressed `key`: true when it is a key of the form, which the
+    // backend then keeps from the focused widget: a shortcut, Tab or a page
+    // key (see the rules above). A shortcut's button is clicked when enabled;
+    // it need not be on the page shown. The focused control's exit runs
+    // first, as a click moving focus would run it, so what the user typed
+    // there is taken before the click or the action; focus itself stays.
+    // A key held down (`repeated`) repeats Tab, the page keys and actions,
+    // never a button's click.
+    bool UserShortCut(TShortCut key, bool repeated = false);
+
+    // The user closes the window (its close box, Alt+F4, the system menu, or
+    // the end of the desktop session): OnClose runs, then the backend closes
+    // it. Nothing is asked.
+    TNotifyEvent OnClose;
+    void UserClose();
 
 protected:
     void Replay() override;
@@ -475,7 +521,12 @@ private:
     TBorderStyle borderStyle_ = TBorderStyle::bsDialog;
     TPosition position_ = TPosition::poScreenCenter;
     std::vector<std::unique_ptr<TControl>> owned_;
-    std::vector<std::pair<TShortCut, TButton*>> shortCuts_;
+    struct Key {
+        TShortCut key;
+        TButton* button;       // or
+        TNotifyEvent action;
+    };
+    std::vector<Key> shortCuts_;
     TControl* focused_ = nullptr;
     TWidgetSet* widgets_ = nullptr;
     bool shown_ = false;

@@ -50,6 +50,9 @@ public:
     // platform reads a caption from a label, it is told; where it reads none
     // from a label that is no widget, the label's caption is the name.
     virtual void SetCaptionLabel(const TLabel* label) = 0;
+    // Keyboard focus to the control, asked by code: the backend reports the
+    // move once the native window has made it.
+    virtual void SetFocus() = 0;
 };
 
 class TLabelPeer : public TControlPeer {

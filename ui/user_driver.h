@@ -36,6 +36,10 @@ public:
     virtual void Arrow(ArrowKey key) = 0;
     // Ctrl and `key` (an upper-case letter), where focus is.
     virtual void CtrlKey(char key) = 0;
+    // A key with its modifiers (scShift, scCtrl, scAlt), where focus is.
+    virtual void Press(TShortCut key) = 0;
+    // The window's close box.
+    virtual void Close() = 0;
     // A click on the page's tab.
     virtual void ShowPage(TPageControl& pages, TTabSheet& page) = 0;
 };

@@ -35,7 +35,11 @@ QtTestBackend& SharedQtBackend() {
     static int argc = 1;
     static char name[] = "qt_tests";
     static char* argv[] = {name, nullptr};
-    if (!g_environment->backend) g_environment->backend = std::make_unique<QtTestBackend>(argc, argv);
+    if (!g_environment->backend) {
+        g_environment->backend = std::make_unique<QtTestBackend>(argc, argv);
+        // A test that closes its window must not end the tests' application.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
     return *g_environment->backend;
 }
 
@@ -52,7 +56,11 @@ int QtTestBackend::MessageBox(const std::string& text, const std::string& captio
             QTimer::singleShot(5, *press);
             return;
         }
-        QAbstractButton* button = box->button(answer == AnswerOk ? QMessageBox::Ok : QMessageBox::Cancel);
+        const QMessageBox::StandardButton which = answer == AnswerOk    ? QMessageBox::Ok
+                                                  : answer == AnswerYes ? QMessageBox::Yes
+                                                  : answer == AnswerNo  ? QMessageBox::No
+                                                                        : QMessageBox::Cancel;
+        QAbstractButton* button = box->button(which);
         if (button) QTest::mouseClick(button, Qt::LeftButton);
     };
     QTimer::singleShot(0, *press);
@@ -190,6 +198,29 @@ void QtDriver::CtrlKey(char key) {
     QTest::keyClick(focus, static_cast<Qt::Key>(key), Qt::ControlModifier);
 }
 
+void QtDriver::Press(TShortCut key) {
+    Activate();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = backend_.Window(form_);
+    const char code = static_cast<char>(key & 0xFF);
+    Qt::KeyboardModifiers mods;
+    if (key & scShift) mods |= Qt::ShiftModifier;
+    if (key & scCtrl) mods |= Qt::ControlModifier;
+    if (key & scAlt) mods |= Qt::AltModifier;
+    Qt::Key k = static_cast<Qt::Key>(code);  // letters and digits are their own
+    if (code == vkTab) k = (key & scShift) ? Qt::Key_Backtab : Qt::Key_Tab;
+    if (code == vkPrior) k = Qt::Key_PageUp;
+    if (code == vkNext) k = Qt::Key_PageDown;
+    if (code == vkBack) k = Qt::Key_Backspace;
+    QTest::keyClick(focus, k, mods);
+    QApplication::processEvents();
+}
+
+void QtDriver::Close() {
+    backend_.Window(form_)->close();
+    QApplication::processEvents();
+}
+
 void QtDriver::ShowPage(TPageControl& pages, TTabSheet& page) {
     Activate();
     auto* tabs = static_cast<QTabWidget*>(W(pages));
@@ -303,6 +334,7 @@ public:
         return state;
     }
     TBackend& Backend() override { return backend_; }
+    void Answer(int button) override { backend_.answers.push_back(button); }
 
 private:
     QtTestBackend& backend_;

@@ -34,6 +34,8 @@ public:
     void Tab(bool backwards = false) override;
     void Arrow(ArrowKey key) override;
     void CtrlKey(char key) override;
+    void Press(TShortCut key) override;
+    void Close() override;
     void ShowPage(TPageControl& pages, TTabSheet& page) override;
 
 private:

@@ -120,7 +120,8 @@ int Win32TestBackend::MessageBox(const std::string& text, const std::string& cap
     overWindow.push_back(MainWindow() && IsWindowVisible(MainWindow()));
     const int answer = answers.empty() ? AnswerOk : answers.front();
     if (!answers.empty()) answers.pop_front();
-    g_answer = answer == AnswerOk ? IDOK : IDCANCEL;
+    // The layer's answers are the system's button numbers.
+    g_answer = answer;
     g_seen = &buttons.back();
     g_hook = SetWindowsHookExA(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
     const int result = Win32Backend::MessageBox(text, caption, flags);
@@ -282,6 +283,25 @@ void Win32Driver::CtrlKey(char key) {
     Hold(VK_CONTROL, true);
     Key(static_cast<UINT>(key));
     Hold(VK_CONTROL, false);
+}
+
+void Win32Driver::Press(TShortCut key) {
+    Hold(VK_SHIFT, (key & scShift) != 0);
+    Hold(VK_CONTROL, (key & scCtrl) != 0);
+    Hold(VK_MENU, (key & scAlt) != 0);
+    HWND focus = GetFocus();
+    // With Alt held, the system sends a key as a system key.
+    PostMessageW(focus ? focus : backend_.MainWindow(), (key & scAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN, key & 0xFF,
+                 (key & scAlt) ? (1 | (1 << 29)) : 1);
+    Pump();
+    Hold(VK_MENU, false);
+    Hold(VK_CONTROL, false);
+    Hold(VK_SHIFT, false);
+}
+
+void Win32Driver::Close() {
+    SendMessageW(backend_.MainWindow(), WM_CLOSE, 0, 0);
+    Pump();
 }
 
 void Win32Driver::ShowPage(TPageControl& pages, TTabSheet& page) {
@@ -478,6 +498,7 @@ public:
         return state;
     }
     TBackend& Backend() override { return backend_; }
+    void Answer(int button) override { backend_.answers.push_back(button); }
 
 private:
     Win32TestBackend backend_;

@@ -53,6 +53,8 @@ public:
     void Tab(bool backwards = false) override { form_.UserTab(backwards); }
     void Arrow(ArrowKey key) override;
     void CtrlKey(char key) override { form_.UserShortCut(ShortCut(key, scCtrl)); }
+    void Press(TShortCut key) override { form_.UserShortCut(key); }
+    void Close() override { form_.UserClose(); }
     void ShowPage(TPageControl& pages, TTabSheet& page) override;
 
 private:

@@ -14,11 +14,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
@@ -137,8 +139,25 @@ private:
     QButtonGroup* group_;
 };
 
-// A key with Ctrl pressed in one of the forms' windows goes to the form
-// first, as a possible shortcut, before the widget with focus sees it.
+// The key of a key event as the layer writes keys (a virtual-key code), or 0
+// for one the layer gives no meaning.
+char LayerKey(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<char>('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<char>('0' + (key - Qt::Key_0));
+    switch (key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return vkTab;
+        case Qt::Key_PageUp: return vkPrior;
+        case Qt::Key_PageDown: return vkNext;
+        case Qt::Key_Backspace: return vkBack;
+        default: return 0;
+    }
+}
+
+// A key with Ctrl or Alt, or Tab, pressed in one of the forms' windows goes
+// to the form first, before the widget with focus sees it: shortcuts, the
+// form's own undo (before QLineEdit's), and Tab and the page keys, which the
+// layer's tab sequence decides as on every backend.
 class ShortCutFilter final : public QObject {
 public:
     using QObject::QObject;
@@ -147,16 +166,36 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier || key->isAutoRepeat()) return false;
-        const int k = key->key();
-        if (!((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))) return false;
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods & Qt::MetaModifier) return false;
+        const char code = LayerKey(key->key());
+        const bool tab = code == vkTab;
+        if (!code || (!(mods & (Qt::ControlModifier | Qt::AltModifier)) && !tab)) return false;
         TControl* control = QtBackend::ControlOf(static_cast<QWidget*>(watched));
         TForm* form = control ? control->Form() : nullptr;
         if (!form) return false;
+        TShortCut shortCut = static_cast<unsigned char>(code);
+        if ((mods & Qt::ShiftModifier) || key->key() == Qt::Key_Backtab) shortCut |= scShift;
+        if (mods & Qt::ControlModifier) shortCut |= scCtrl;
+        if (mods & Qt::AltModifier) shortCut |= scAlt;
         bool taken = false;
-        Report([&] { taken = form->UserShortCut(ShortCut(static_cast<char>(k), scCtrl)); });
+        Report([&] { taken = form->UserShortCut(shortCut, key->isAutoRepeat()); });
         return taken;
     }
+};
+
+// The window's close box (and the window manager's close): the form hears of
+// it, and the window closes, asking nothing.
+class CloseFilter final : public QObject {
+public:
+    CloseFilter(TForm& form, QObject* parent) : QObject(parent), form_(form) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) form_.UserClose();
+        return false;
+    }
+
+private:
+    TForm& form_;
 };
 
 // Made for the window's own widgets; Qt's answer for every other.
@@ -226,6 +265,10 @@ public:
     }
     // The label as the widget's buddy: Qt reports it as the widget's
     // labelled-by relation, which a screen reader reads as the caption.
+    // Qt's focus notification reports the move.
+    void SetFocus() override {
+        if (widget_) widget_->setFocus(Qt::OtherFocusReason);
+    }
     void SetCaptionLabel(const TLabel* label) override {
         if (buddyOf_) buddyOf_->setBuddy(nullptr);
         buddyOf_ = label ? qobject_cast<QLabel*>(QtBackend::WidgetOf(*label)) : nullptr;
@@ -313,11 +356,29 @@ public:
         line->setValidator(new LayerValidator(edit, line));
         line->installEventFilter(new CtrlKeysToLayer(edit, line));
         QObject::connect(line, &QLineEdit::textEdited, line, [&edit](const QString& text) { edit.UserTextChanged(ToAnsi(text)); });
+        // The edit's menu without its own Undo and Redo: the form's history,
+        // on the keys, is the only one.
+        line->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(line, &QWidget::customContextMenuRequested, line, [line](const QPoint& at) {
+            QMenu* menu = line->createStandardContextMenu();
+            const QList<QAction*> actions = menu->actions();
+            for (qsizetype i = 0; i < actions.size(); ++i) {
+                const QString name = actions[i]->objectName();
+                if (name != QLatin1String("edit-undo") && name != QLatin1String("edit-redo")) continue;
+                menu->removeAction(actions[i]);
+                // and the separator that followed them
+                if (i + 1 < actions.size() && actions[i + 1]->isSeparator() && name == QLatin1String("edit-redo"))
+                    menu->removeAction(actions[i + 1]);
+            }
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(line->mapToGlobal(at));
+        });
     }
+    // Set even when it is what the edit shows: setText drops the edit's own
+    // undo history, which must never outlive the value it was typed into.
     void SetText(const std::string& text) override {
         const QSignalBlocker block(Line());
-        const QString shown = FromAnsi(text);
-        if (Line()->text() != shown) Line()->setText(shown);
+        Line()->setText(FromAnsi(text));
     }
     // The validator asks the layer: QLineEdit's own limit would cut text
     // that the editor puts there.
@@ -445,6 +506,10 @@ public:
             now->setFocus(Qt::OtherFocusReason);
     }
     const std::vector<QRadioButton*>& Buttons() const { return Radio()->buttons; }
+    // Focus goes to the button Tab would stop at.
+    void SetFocus() override {
+        if (QRadioButton* b = Button(focusItem_)) b->setFocus(Qt::OtherFocusReason);
+    }
 
 private:
     RadioGroupWidget* Radio() const { return static_cast<RadioGroupWidget*>(widget_.data()); }
@@ -524,6 +589,7 @@ public:
             Report([&] { pages.UserSelectPage(sheet); });
         });
     }
+    void SetFocus() override { Tabs()->tabBar()->setFocus(Qt::OtherFocusReason); }
     void SetActivePage(TTabSheet* page) override {
         QWidget* shown = page ? QtBackend::WidgetOf(*page) : nullptr;
         if (!shown || Tabs()->indexOf(shown) < 0) return;
@@ -537,7 +603,9 @@ private:
 
 class QtFormPeer final : public QtPeer<TFormPeer> {
 public:
-    QtFormPeer(QtBackend& backend, TForm& form, QWidget* window) : QtPeer(backend, form, window) {}
+    QtFormPeer(QtBackend& backend, TForm& form, QWidget* window) : QtPeer(backend, form, window) {
+        window->installEventFilter(new CloseFilter(form, window));
+    }
     ~QtFormPeer() override { delete widget_.data(); }
     // The window is shown by Show, and sized by its client size.
     void SetBounds(int, int, int, int) override {}
@@ -709,6 +777,10 @@ void QtBackend::Show(TForm& form) {
 
 void QtBackend::Run(TForm& mainForm) {
     Show(mainForm);
+    // The end of the desktop session closes the window as its close box
+    // would, where a session manager says so.
+    QObject::connect(app_.get(), &QGuiApplication::commitDataRequest, app_.get(),
+                     [&mainForm](QSessionManager&) { Report([&] { mainForm.UserClose(); }); });
     QApplication::exec();
 }
 
@@ -721,12 +793,17 @@ int QtBackend::MessageBox(const std::string& text, const std::string& caption, u
         case BoxIconInformation: icon = QMessageBox::Information; break;
         default: break;
     }
-    const bool withCancel = (flags & 0x0Fu) == BoxOkCancel;
-    QMessageBox box(icon, FromAnsi(caption), FromAnsi(text),
-                    withCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setDefaultButton(withCancel && (flags & BoxDefaultButton2) ? QMessageBox::Cancel : QMessageBox::Ok);
-    box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::Ok);
-    const int answer = box.exec();
-    return answer == QMessageBox::Ok ? AnswerOk : AnswerCancel;
+    const unsigned buttons = flags & 0x0Fu;
+    QMessageBox::StandardButton first = QMessageBox::Ok, second = QMessageBox::NoButton;
+    if (buttons == BoxOkCancel) second = QMessageBox::Cancel;
+    if (buttons == BoxYesNo) first = QMessageBox::Yes, second = QMessageBox::No;
+    QMessageBox box(icon, FromAnsi(caption), FromAnsi(text), second ? (first | second) : first, QApplication::activeWindow());
+    box.setDefaultButton(second && (flags & BoxDefaultButton2) ? second : first);
+    box.setEscapeButton(second ? second : first);
+    switch (box.exec()) {
+        case QMessageBox::Ok: return AnswerOk;
+        case QMessageBox::Yes: return AnswerYes;
+        case QMessageBox::No: return AnswerNo;
+        default: return AnswerCancel;
+    }
 }

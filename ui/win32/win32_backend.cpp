@@ -330,10 +330,23 @@ LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
             return reinterpret_cast<LRESULT>(peer->Background(reinterpret_cast<HDC>(wParam)));
         }
         case WM_CLOSE:
+            // The close box, Alt+F4, the system menu: the form hears of it,
+            // then the window goes, with nothing asked.
             if (hwnd == main_) {
+                if (auto* form = dynamic_cast<TForm*>(ControlOf(hwnd))) form->UserClose();
                 DestroyWindow(hwnd);
                 handled = true;
             }
+            return 0;
+        case WM_QUERYENDSESSION:
+            handled = true;
+            return TRUE;
+        case WM_ENDSESSION:
+            // The session ends without a WM_CLOSE: the form hears of it as of
+            // a close, for what it keeps.
+            if (hwnd == main_ && wParam)
+                if (auto* form = dynamic_cast<TForm*>(ControlOf(hwnd))) form->UserClose();
+            handled = true;
             return 0;
         case WM_DESTROY:
             if (hwnd == main_) {
@@ -410,15 +423,24 @@ void Win32Backend::Show(TForm& form) {
 }
 
 bool Win32Backend::TranslateShortCut(const MSG& msg) {
-    if (msg.message != WM_KEYDOWN || GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0)
-        return false;
+    // Keys with Ctrl or Alt, and Tab: the layer decides them, before the edit
+    // (its own undo) or the dialog manager (its own Tab, which skips the
+    // tabs of a page control and takes Ctrl+Tab for Tab) sees them.
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
     const WPARAM key = msg.wParam;
-    if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) return false;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+    const bool named = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == VK_TAB || key == VK_PRIOR ||
+                       key == VK_NEXT || key == VK_BACK;
+    if (!named || (!ctrl && !alt && key != VK_TAB)) return false;
     TControl* control = nullptr;
     for (HWND w = msg.hwnd; w && !control; w = GetParent(w)) control = ControlOf(w);
     TForm* form = control ? control->Form() : nullptr;
+    // A held key repeats Tab and the form's actions, never a button's click.
+    const bool repeated = (msg.lParam & (1 << 30)) != 0;
+    const TShortCut shortCut = static_cast<TShortCut>(static_cast<unsigned char>(key) | (shift ? scShift : 0) |
+                                                      (ctrl ? scCtrl : 0) | (alt ? scAlt : 0));
     bool taken = false;
-    if (form) Report([&] { taken = form->UserShortCut(ShortCut(static_cast<char>(key), scCtrl)); });
+    if (form) Report([&] { taken = form->UserShortCut(shortCut, repeated); });
     return taken;
 }
 
@@ -438,5 +460,10 @@ void Win32Backend::Run(TForm& mainForm) {
 int Win32Backend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     HWND owner = main_ && IsWindowVisible(main_) ? main_ : nullptr;
     const int answer = ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
-    return answer == IDOK ? AnswerOk : AnswerCancel;
+    switch (answer) {
+        case IDOK: return AnswerOk;
+        case IDYES: return AnswerYes;
+        case IDNO: return AnswerNo;
+        default: return AnswerCancel;  // Cancel, Escape, the close box
+    }
 }

@@ -41,6 +41,7 @@ public:
     }
     ~Win32LabelPeer() override { Invalidate(); }
 
+    void SetFocus() override {}  // a label takes no focus
     void SetBounds(int left, int top, int, int) override {
         Invalidate();
         left_ = backend_.Scaled(left);
@@ -199,6 +200,18 @@ public:
     // Ctrl with a letter arrives as the character 1 to 26; the four that are
     // keys of their own too (Backspace, Tab, Enter, Ctrl+Enter) stay the edit's.
     bool Own(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) override {
+        // The edit's own undo (its context menu, EM_UNDO) would take back
+        // typing behind the layer's back: it is the form's undo instead, the
+        // one history of the window, and there is always something to offer.
+        if (msg == WM_UNDO || msg == EM_UNDO) {
+            if (TForm* form = control_.Form()) Report([&] { form->UserShortCut(ShortCut('Z', scCtrl)); });
+            result = TRUE;
+            return true;
+        }
+        if (msg == EM_CANUNDO) {
+            result = TRUE;
+            return true;
+        }
         if (msg != WM_CHAR || wParam < 1 || wParam > 26 || wParam == 8 || wParam == 9 || wParam == 10 || wParam == 13)
             return false;
         bool taken = false;
@@ -346,7 +359,11 @@ public:
         const HWND before = Button(focusItem_);
         focusItem_ = index;
         MarkTabStop();
-        if (HWND now = Button(index); now && before && GetFocus() == before && now != before) SetFocus(now);
+        if (HWND now = Button(index); now && before && GetFocus() == before && now != before) ::SetFocus(now);
+    }
+    // Focus goes to the button Tab would stop at.
+    void SetFocus() override {
+        if (HWND b = Button(focusItem_)) ::SetFocus(b);
     }
     // The buttons as the layer has them again, after the system changed them.
     void Restore() {

@@ -182,6 +182,8 @@ public:
     void SetAccessibleDescription(const std::string& description) override {
         backend_.Annotate(hwnd_, Win32Backend::Annotation::Description, description, described_);
     }
+    // The window's own focus notification reports the move.
+    void SetFocus() override { ::SetFocus(hwnd_); }
 
 protected:
     HFONT font_ = nullptr;

@@ -12,7 +12,7 @@ class TMainForm;
 class TLabel;
 class TControl;
 
-// A character's rows and spell boxes (editing/selection.cpp).
+// A character's rows and spell boxes.
 void CommitPages(TMainForm& form, CharData& entry);
 void ShowCharData(TMainForm& form, const CharData& entry);
 // The party's rows: only a load shows them and only a save commits them.

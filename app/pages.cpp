@@ -1,5 +1,6 @@
 // Choosing a character, and moving its values between the roster and the pages.
 #include "app/Main.h"
+#include "app/pages.h"
 #include "ui/convert.h"
 
 namespace {
@@ -85,10 +86,7 @@ void ShowCharData(TMainForm& form, const CharData& entry) {
         }
     });
     form.ClassLabel->SetCaption(entry.ClassTitle);
-    form.OldSkillLevel = entry.SkillLevel;
-    form.OldSkillExpert = entry.SkillExpert;
-    form.OldSkillMaster = entry.SkillMaster;
-    form.OldSkillGrandmaster = entry.SkillGrandmaster;
+    form.Edited.Shown = entry;
     form.SkillComboBox->SetItemIndex(0);
     ForEachSpellBox(form, const_cast<CharData&>(entry), [](TCheckBox& box, bool& flag) { box.SetChecked(flag); });
 }

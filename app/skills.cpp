@@ -1,5 +1,6 @@
 // The skill editor: one skill at a time, stored when focus leaves it.
 #include "app/Main.h"
+#include "app/pages.h"
 #include "ui/convert.h"
 
 namespace {
@@ -20,8 +21,9 @@ void TMainForm::SkillComboBoxChange(TObject*) {
     size_t c, s;
     if (!Chosen(*this, c, s)) return;
     // A Normal skill's old value is its level alone.
-    const SkillState was{OldSkillLevel[s], false, OldSkillExpert[s], OldSkillMaster[s], OldSkillGrandmaster[s]};
-    std::string old = UnsignedDecimal(OldSkillLevel[s]);
+    const CharData& shown = Edited.Shown;
+    const SkillState was{shown.SkillLevel[s], false, shown.SkillExpert[s], shown.SkillMaster[s], shown.SkillGrandmaster[s]};
+    std::string old = UnsignedDecimal(shown.SkillLevel[s]);
     if (was.Rank() != SkillRank::Normal) old = old + " " + RankName(was.Rank());
     ShowOldValue(*SkillLabel, old, {SkillEdit, SkillRadioGroup});
     const CharData& entry = Characters[c];
