@@ -83,12 +83,14 @@ std::string EditorUsage(const std::string& program) {
            "The editor works on FILE, or without one on editme.dod in the current\n"
            "folder. FILE is read as the window opens; editme.dod when LOAD MY\n"
            "SAVEGAME! is pressed, which reads either again. The first save after a\n"
-           "load copies the file to backups/ beside it. Ctrl+S saves.\n"
+           "load copies the file to backups/ beside it. Ctrl+S saves; Ctrl+Z\n"
+           "undoes the last change, Ctrl+Y (or Ctrl+Shift+Z) does it again.\n"
            "\n"
            "  -h, --help     show this help and exit\n"
            "      --version  show the version and exit\n"
            "\n"
-           "Exit status: 0 when the window is closed, 2 for a wrong command line.\n";
+           "Exit status: 0 when the window is closed, 1 when there is no display to\n"
+           "open it on, 2 for a wrong command line.\n";
 }
 
 std::string EditorVersion(const std::string& program) { return program + " 1.2\n"; }

@@ -34,12 +34,14 @@ std::string msg::NoBackup(const std::string& file, const std::string& reason) {
 std::string msg::NothingWritten(const std::string& file) { return "Nothing was written to " + file + "."; }
 
 std::string TMainForm::WorkingName() const {
-    // The file's own name, upper-cased in ASCII letters only: the messages
-    // have always named the savegame that way.
-    std::string name = FileNameOf(WorkingFile);
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return DisplayText(name);
+    // The working file by the name its messages have always given it, in
+    // whatever case it is spelt; any other by its own name as given (on
+    // Linux PARTY.DOD is another file than party.dod).
+    const std::string name = FileNameOf(WorkingFile);
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded == SaveFileName ? std::string("EDITME.DOD") : DisplayText(name);
 }
 
 void TMainForm::MainButton1Click(TObject* Sender) {

@@ -26,4 +26,5 @@ else
   echo "No editme.dod in $here: opening the editor on a generated demo savegame in $root/demo/"
   cd "$root/demo"
 fi
-exec "$root/build/app/zarnok-editor"
+# Named, the savegame is loaded as the window opens.
+exec "$root/build/app/zarnok-editor" editme.dod

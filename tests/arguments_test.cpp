@@ -58,7 +58,7 @@ TEST(EditorArguments, OneFileHelpVersionAndClearErrors) {
 }
 
 // Every message that names the savegame names the one given, by its own
-// name in capitals; the backup goes beside it.
+// name as given; the backup goes beside it.
 class NamedSavegame : public EditorTest {
 protected:
     void SetUp() override {
@@ -108,17 +108,35 @@ TEST_F(NamedSavegame, TitleMessagesAndBackupNameTheFile) {
     user->Click(*form->MainButton1);
     collect();
     const std::vector<std::string> expected = {
-        "PARTY.DOD has changed since it was loaded.\nSave anyway and overwrite those changes?",
-        "No backup of PARTY.DOD could be made: no permission.\nSave without a backup?",
-        "PARTY.DOD has changed since it was loaded.\nSave anyway and overwrite those changes?",
-        "No backup of PARTY.DOD could be made: no permission.\nSave without a backup?",
+        "Party.Dod has changed since it was loaded.\nSave anyway and overwrite those changes?",
+        "No backup of Party.Dod could be made: no permission.\nSave without a backup?",
+        "Party.Dod has changed since it was loaded.\nSave anyway and overwrite those changes?",
+        "No backup of Party.Dod could be made: no permission.\nSave without a backup?",
         // Saved without a backup: none to restore.
-        "Unable to write PARTY.DOD.\nThe savegame may be damaged, and no backup of it was made.",
-        "Unable to read PARTY.DOD",
-        "PARTY.DOD is too small to be a savegame: 10 bytes, at least 597768 expected.",
-        "Unable to open PARTY.DOD",
+        "Unable to write Party.Dod.\nThe savegame may be damaged, and no backup of it was made.",
+        "Unable to read Party.Dod",
+        "Party.Dod is too small to be a savegame: 10 bytes, at least 597768 expected.",
+        "Unable to open Party.Dod",
     };
     EXPECT_EQ(texts, expected);
+}
+
+// The working file's name in any case is EDITME.DOD in the boxes, as they
+// have always said; any other name is the file's own, as given.
+TEST(WorkingName, EditmeInAnyCaseAndEveryOtherAsGiven) {
+    HeadlessBackend backend;
+    TApplication app(backend);
+    Application = &app;
+    {
+        TMainForm form;
+        for (const auto& [file, shown] : std::vector<std::pair<std::string, std::string>>{
+                 {"editme.dod", "EDITME.DOD"}, {"saves/EditMe.DOD", "EDITME.DOD"}, {"saves/PARTY.DOD", "PARTY.DOD"},
+                 {"party.dod", "party.dod"}, {"Party.Dod", "Party.Dod"}}) {
+            form.WorkingFile = file;
+            EXPECT_EQ(form.WorkingName(), shown) << file;
+        }
+    }
+    Application = nullptr;
 }
 
 TEST(DisplayText, ShowsAPathInTheWindowsCodePage) {

@@ -13,3 +13,7 @@ expect("--help" 0 "^Usage: zarnok-editor \\[OPTION\\]\\.\\.\\. \\[FILE\\]" "^$")
 expect("--version" 0 "^zarnok-editor 1\\.2\n$" "^$")
 expect("--bogus" 2 "^$" "unknown option --bogus")
 expect("a.dod;b.dod" 2 "^$" "one savegame at a time")
+# Without a display: one line, exit status 1, no core dump.
+expect("" 1 "^$" "^zarnok-editor: no display to open the window on \\(DISPLAY and WAYLAND_DISPLAY are not set\\)\n$")
+set(ENV{DISPLAY} ":97")
+expect("" 1 "^$" "^zarnok-editor: cannot open the window on the display :97\n$")

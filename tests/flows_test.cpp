@@ -175,6 +175,66 @@ TEST_F(Flows, CtrlSSavesFromTheSkillsPageWithTheLevelJustTyped) {
     EXPECT_EQ(file->bytes[static_cast<size_t>(level)] & 0x3F, 44);
 }
 
+// Undo and redo on the keyboard's keys, through the native window: a step
+// goes back to its own character, never to the one shown (whose edit may
+// show the same text), from an edit, a radio group and the skills page; a
+// save after it writes nothing of the other's.
+TEST_F(Flows, UndoAndRedoKeysGiveEachCharacterItsOwnValues) {
+    user().Click(*form().MainButton1);
+    h->TakeBoxes();
+    const CharData a = form().Characters[2], b = form().Characters[4];
+    user().Choose(*form().MainNPCComboBox, 2);
+    Page(form().BasicTabSheet);
+    user().TypeInto(*form().MightEdit, std::to_string(b.Might));  // A's Might becomes B's
+    user().Choose(*form().VoiceRadioGroup, (static_cast<int>(a.Voice) + 3) % 28);
+    Page(form().MainTabSheet);
+    user().Choose(*form().MainNPCComboBox, 4);
+    Page(form().BasicTabSheet);
+    user().Focus(*form().MightEdit);
+
+    user().Press(ShortCut('Z', scCtrl));  // the voice
+    EXPECT_EQ(form().CurrentCharacter, 2);
+    EXPECT_EQ(form().ActiveControl(), form().VoiceRadioGroup);
+    EXPECT_EQ(form().VoiceRadioGroup->ItemIndex(), static_cast<int>(a.Voice));
+    user().Press(ShortCut('Z', scCtrl));  // the Might, in the edit that has focus now
+    EXPECT_EQ(form().ActiveControl(), form().MightEdit);
+    EXPECT_EQ(user().Shown(*form().MightEdit), UnicodeFromAnsi(std::to_string(a.Might)));
+    EXPECT_EQ(form().Characters[4].Might, b.Might);
+    user().Press(ShortCut('Z', scCtrl | scShift));
+    EXPECT_EQ(user().Shown(*form().MightEdit), UnicodeFromAnsi(std::to_string(b.Might)));
+    user().Press(ShortCut('Y', scCtrl));
+    EXPECT_EQ(form().VoiceRadioGroup->ItemIndex(), (static_cast<int>(a.Voice) + 3) % 28);
+    EXPECT_EQ(h->ShownPage(), form().BasicTabSheet);
+
+    // A skill's level, undone from the skills page after choosing another.
+    Page(form().SkillTabSheet);
+    user().Choose(*form().SkillComboBox, 1);
+    user().TypeInto(*form().SkillEdit, std::to_string((a.SkillLevel[1] + 7) % 60));
+    user().Choose(*form().SkillComboBox, 2);
+    user().Focus(*form().SkillEdit);
+    user().Press(ShortCut('Z', scCtrl));
+    EXPECT_EQ(form().SkillComboBox->ItemIndex(), 1);
+    EXPECT_EQ(user().Shown(*form().SkillEdit), UnicodeFromAnsi(std::to_string(a.SkillLevel[1])));
+    EXPECT_EQ(form().Characters[2].SkillLevel[2], a.SkillLevel[2]);
+#ifdef _WIN32
+    // Windows' own key for it, too.
+    user().Press(ShortCut(vkBack, scAlt));
+    EXPECT_EQ(form().VoiceRadioGroup->ItemIndex(), static_cast<int>(a.Voice));
+    user().Press(ShortCut('Y', scCtrl));
+#endif
+
+    // What is saved: A's Might and voice as redone, not its skill (undone),
+    // nothing of B.
+    Page(form().MainTabSheet);
+    h->Answer(AnswerOk);
+    user().Click(*form().MainButton3);
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
+    std::vector<uint8_t> expected = original;
+    ExpectNumber(expected, Block(2) + 684, 2, b.Might);
+    ExpectNumber(expected, Block(2) + 6972, 1, (a.Voice + 3) % 28);
+    EXPECT_TRUE(file->bytes == expected) << "first difference at " << FirstDifference(file->bytes, expected);
+}
+
 TEST_F(Flows, TypingStopsAtEachLimitWhileTextFromCodeShowsWhole) {
     user().Click(*form().MainButton1);
     h->TakeBoxes();
@@ -357,7 +417,8 @@ TEST_F(StartFlows, TheFileIsLoadedBeforeTheWindowShowsOnTheMainPageWithTheFirstC
 
 TEST_F(StartFlows, AFileThatFailsIsToldOverTheWindowWhichStaysAsBeforeAndLoadTriesItAgain) {
     h = MakeFlowHarness(nullptr, Argument());
-    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{{"Unable to open P\xE4RTY 1.DOD", "Error: Read File Open Failure", 0x10}}));
+    // Named as given, in the windows' code page.
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{{"Unable to open P\xE4rty 1.dod", "Error: Read File Open Failure", 0x10}}));
     EXPECT_TRUE(h->BoxesCameOverTheWindow());
     EXPECT_FALSE(form().BasicTabSheet->TabVisible());
     EXPECT_FALSE(form().SkillTabSheet->TabVisible());

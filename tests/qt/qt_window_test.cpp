@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -219,6 +220,41 @@ TEST_F(QtWindow, AnExceptionInAHandlerIsShownAndTheWindowGoesOn) {
     h->User().Click(*form().MainButton1);
     EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{{"Out of cheese", "Zarnok Editor", 0x10}}));
     EXPECT_TRUE(h->Backend().Window(form())->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The line edit's own memory never outlives its value: choosing another
+// character whose Might shows the same text leaves the edit nothing to undo,
+// and its menu offers no Undo or Redo of its own (the form's keys do that).
+TEST_F(QtWindow, AnEditKeepsNoUndoOfItsOwn) {
+    Load();
+    CharData& b = form().Characters[4];
+    b.Might = 200;
+    h->User().Choose(*form().MainNPCComboBox, 2);
+    h->User().ShowPage(*form().PageControl1, *form().BasicTabSheet);
+    h->User().TypeInto(*form().MightEdit, "200");
+    auto* line = static_cast<QLineEdit*>(W(form().MightEdit));
+    EXPECT_TRUE(line->isUndoAvailable()) << "typed: Qt's own history has it";
+    h->User().ShowPage(*form().PageControl1, *form().MainTabSheet);
+    h->User().Choose(*form().MainNPCComboBox, 4);
+    EXPECT_EQ(line->text(), QStringLiteral("200"));
+    EXPECT_FALSE(line->isUndoAvailable()) << "another character's value: nothing of A's to undo";
+
+    h->User().ShowPage(*form().PageControl1, *form().BasicTabSheet);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, line->rect().center(), line->mapToGlobal(line->rect().center()));
+    QApplication::sendEvent(line, &event);
+    QApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "the edit's menu came up";
+    std::string texts;
+    for (QAction* a : menu->actions()) texts += a->text().remove(QLatin1Char('&')).toStdString() + "|";
+    menu->close();
+    EXPECT_NE(texts.find("Copy"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("Undo"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("Redo"), std::string::npos) << texts;
 }
 
 }  // namespace

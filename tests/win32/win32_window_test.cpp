@@ -219,3 +219,30 @@ TEST(Win32OnDisk, LoadEditSaveInTheCurrentFolder) {
 
 }  // namespace
 
+
+namespace {
+
+// The edit's own Undo (its context menu sends it WM_UNDO) is the form's: it
+// takes back the window's last step, in its own character, never typing in
+// the edit behind the layer's back.
+TEST_F(Win32Window, AnEditsOwnUndoIsTheFormsUndo) {
+    Load();
+    const uint32_t mightA = form().Characters[2].Might;
+    h->User().Choose(*form().MainNPCComboBox, 2);
+    h->User().ShowPage(*form().PageControl1, *form().BasicTabSheet);
+    h->User().TypeInto(*form().MightEdit, "200");
+    h->User().ShowPage(*form().PageControl1, *form().MainTabSheet);
+    h->User().Choose(*form().MainNPCComboBox, 4);
+    h->User().ShowPage(*form().PageControl1, *form().BasicTabSheet);
+    HWND edit = W(form().MightEdit);
+    EXPECT_NE(SendMessageW(edit, EM_CANUNDO, 0, 0), 0);
+    SendMessageW(edit, WM_UNDO, 0, 0);
+    EXPECT_EQ(form().CurrentCharacter, 2);
+    EXPECT_EQ(Text(edit), std::to_string(mightA));
+    EXPECT_EQ(GetFocus(), edit);
+    // Once more: nothing left to undo, and the edit does nothing of its own.
+    SendMessageW(edit, EM_UNDO, 0, 0);
+    EXPECT_EQ(Text(edit), std::to_string(mightA));
+}
+
+}  // namespace

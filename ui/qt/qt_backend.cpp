@@ -356,21 +356,23 @@ public:
         line->setValidator(new LayerValidator(edit, line));
         line->installEventFilter(new CtrlKeysToLayer(edit, line));
         QObject::connect(line, &QLineEdit::textEdited, line, [&edit](const QString& text) { edit.UserTextChanged(ToAnsi(text)); });
-        // The edit's menu without its own Undo and Redo: the form's history,
-        // on the keys, is the only one.
+        // The edit's menu without an Undo or Redo of its own: the form's
+        // history, on the keys, is the only one. Made here rather than taken
+        // from Qt's standard menu, whose actions are not named in every
+        // version to leave two out by.
         line->setContextMenuPolicy(Qt::CustomContextMenu);
         QObject::connect(line, &QWidget::customContextMenuRequested, line, [line](const QPoint& at) {
-            QMenu* menu = line->createStandardContextMenu();
-            const QList<QAction*> actions = menu->actions();
-            for (qsizetype i = 0; i < actions.size(); ++i) {
-                const QString name = actions[i]->objectName();
-                if (name != QLatin1String("edit-undo") && name != QLatin1String("edit-redo")) continue;
-                menu->removeAction(actions[i]);
-                // and the separator that followed them
-                if (i + 1 < actions.size() && actions[i + 1]->isSeparator() && name == QLatin1String("edit-redo"))
-                    menu->removeAction(actions[i + 1]);
-            }
+            auto* menu = new QMenu(line);
             menu->setAttribute(Qt::WA_DeleteOnClose);
+            const bool selected = line->hasSelectedText();
+            const bool editable = line->isEnabled() && !line->isReadOnly();
+            menu->addAction(QLineEdit::tr("Cu&t"), QKeySequence::Cut, line, &QLineEdit::cut)->setEnabled(selected && editable);
+            menu->addAction(QLineEdit::tr("&Copy"), QKeySequence::Copy, line, &QLineEdit::copy)->setEnabled(selected);
+            menu->addAction(QLineEdit::tr("&Paste"), QKeySequence::Paste, line, &QLineEdit::paste)->setEnabled(editable);
+            menu->addAction(QLineEdit::tr("Delete"), line, [line] { line->del(); })->setEnabled(selected && editable);
+            menu->addSeparator();
+            menu->addAction(QLineEdit::tr("Select All"), QKeySequence::SelectAll, line, &QLineEdit::selectAll)
+                ->setEnabled(!line->text().isEmpty());
             menu->popup(line->mapToGlobal(at));
         });
     }
