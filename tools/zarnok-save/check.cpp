@@ -1,0 +1,99 @@
+// check: the values of a savegame that the game never writes.
+#include "tools/zarnok-save/commands.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <ostream>
+
+namespace {
+
+constexpr int kFirstOddClass = 16;
+constexpr int kFigureCount = 28;  // portraits and voices 0..27
+
+}  // namespace
+
+namespace cli {
+
+// Every file is checked, also after one that cannot be read.
+int Check(FileSystem& files, const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
+    int status = kExitSame;
+    for (const std::string& path : paths) {
+        LoadedSave s;
+        if (!Load(files, path, s, err)) {
+            status = kExitError;
+            continue;
+        }
+        const std::vector<Finding> findings = CheckSave(s);
+        int characters = 0;
+        int last = -1;
+        const std::string prefix = paths.size() > 1 ? path + ": " : "";
+        for (const Finding& f : findings) {
+            if (f.character != last) ++characters;
+            last = f.character;
+            out << prefix << CharacterLabel(f.character, s.blocks[static_cast<size_t>(f.character)]) << ": " << f.what
+                << "\n";
+        }
+        if (findings.empty()) {
+            out << path << ": nothing found\n";
+            continue;
+        }
+        out << path << ": " << findings.size() << " findings in " << characters << " characters\n";
+        if (status == kExitSame) status = kExitDiffers;
+    }
+    return status;
+}
+
+}  // namespace cli
+
+using namespace cli;
+
+std::vector<Finding> CheckSave(const LoadedSave& save) {
+    std::vector<Finding> findings;
+    for (int i = 0; i < CharacterCount; ++i) {
+        const RawBlock& block = save.blocks[static_cast<size_t>(i)];
+        const int64_t base = BlockPosition(save.save.Size, i);
+        // Each finding at its field, in the block's order.
+        std::vector<std::pair<int, std::string>> fields;
+        if (std::find(block.begin(), block.begin() + NameFieldSize, uint8_t{0}) == block.begin() + NameFieldSize)
+            fields.emplace_back(0, "Name: no NUL in its " + std::to_string(NameFieldSize) + " bytes");
+        if (block[ClassCodeOffset] >= kFirstOddClass)
+            fields.emplace_back(ClassCodeOffset, "class code " + std::to_string(block[ClassCodeOffset]) + " (0-15 expected)");
+        for (const BlockField& f : WrittenFields) {
+            const uint8_t* p = block.data() + f.offset;
+            if ((f.number == &CharData::Portrait || f.number == &CharData::Voice) && p[0] >= kFigureCount) {
+                fields.emplace_back(f.offset, ValueLabel(f) + " " + std::to_string(p[0]) + " (0-27 expected)");
+            } else if (f.codec == FieldCodec::SkillWord) {
+                const uint16_t word = SkillWord(p[0], p[1]);
+                const uint16_t stray = word & SkillForeignBits;
+                const uint16_t ranks = word & SkillRankBits;
+                if (!stray && std::popcount(ranks) <= 1) continue;
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "0x%04x", word);
+                std::string what = ValueLabel(f) + ": word " + hex;
+                if (stray) {
+                    std::snprintf(hex, sizeof hex, "0x%04x", stray);
+                    what += std::string(", bits 9-15 set (") + hex + ")";
+                }
+                if (std::popcount(ranks) > 1) {
+                    what += ", more than one rank bit (";
+                    bool first = true;
+                    constexpr std::array<uint16_t, 3> rankBits = {SkillExpertBit, SkillMasterBit, SkillGrandmasterBit};
+                    for (size_t r = 0; r < rankBits.size(); ++r)
+                        if (word & rankBits[r]) {
+                            what += std::string(first ? "" : ", ") + RankNames[r + 1];
+                            first = false;
+                        }
+                    what += ")";
+                }
+                fields.emplace_back(f.offset, std::move(what));
+            } else if (f.codec == FieldCodec::SpellByte && p[0] > 1) {
+                fields.emplace_back(f.offset, ValueLabel(f) + ": byte " + std::to_string(p[0]) + " (0 or 1 expected)");
+            }
+        }
+        std::stable_sort(fields.begin(), fields.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (auto& [offset, what] : fields) findings.push_back({i, base + offset, std::move(what)});
+    }
+    return findings;
+}

@@ -1,0 +1,84 @@
+// What zarnok-save's commands share: the JSON's own keys, the exit
+// statuses, a savegame loaded once with its errors told, and the texts every
+// command prints a character or a value with.
+#pragma once
+
+#include "tools/zarnok-save/zarnok_save.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The JSON's own keys, of its shape; a value's key comes from the core's
+// table of values.
+namespace json_key {
+constexpr const char* Schema = "schema";
+constexpr const char* Size = "size";
+constexpr const char* PartyKey = "party";
+constexpr const char* Characters = "characters";
+constexpr const char* Number = "number";
+constexpr const char* Offset = "offset";
+constexpr const char* ClassCode = "class_code";
+constexpr const char* Class = "class";
+constexpr const char* Skills = "skills";
+constexpr const char* SkillName = "name";  // a skill's, as the skill list names it
+constexpr const char* Level = "level";
+constexpr const char* Rank = "rank";
+constexpr const char* Spells = "spells";
+}  // namespace json_key
+
+inline constexpr int kExitSame = 0;
+inline constexpr int kExitDiffers = 1;
+inline constexpr int kExitError = 2;
+inline constexpr int kExitWriteFailed = 1;  // set, apply, import: something may have been written
+
+// Loads `path`, or says on `err` why it cannot, as every command says it.
+bool Load(FileSystem& files, const std::string& path, LoadedSave& save, std::ostream& err);
+
+// A name's bytes as quoted UTF-8 text.
+std::string Quoted(const std::string& bytes);
+std::string NameOf(const RawBlock& block);
+std::string ClassValue(uint8_t code);
+// "character 3 Belric", by the name in `block`.
+std::string CharacterLabel(int index, const RawBlock& block);
+// Pads to `width` characters, counting UTF-8 sequences as one.
+std::string Padded(const std::string& text, size_t width);
+std::string Lower(std::string s);
+std::string Listed(const std::vector<std::string>& items);
+
+// "12" of 1 to 36, as a character's index.
+std::optional<int> CharacterIndex(const std::string& text);
+inline const std::string kCharactersAllowed = "characters 1 to 36 allowed";
+// The same as a command's argument, said on `err` when it is none.
+std::optional<int> CharacterArgument(const std::string& text, std::ostream& err);
+
+// The values of `after` that differ from `before`, one line each as diff
+// prints them: each character in block order, then gold and food. A
+// character is named by its name in `before`.
+std::vector<std::string> ValueLines(const Savegame& before, const Roster& after, const Party& party);
+
+struct WriteOptions {
+    bool dryRun = false;
+    bool noBackup = false;
+    RunOutcome* outcome = nullptr;  // told what was written
+};
+
+int Info(FileSystem& files, const std::string& path, std::ostream& out, std::ostream& err);
+int Dump(FileSystem& files, const std::string& path, bool json, std::ostream& out, std::ostream& err);
+int Export(FileSystem& files, const std::string& path, const std::string& number, std::ostream& out,
+           std::ostream& err);
+int Diff(FileSystem& files, const std::string& pathA, const std::string& pathB, bool patch, std::ostream& out,
+         std::ostream& err);
+int Check(FileSystem& files, const std::vector<std::string>& paths, std::ostream& out, std::ostream& err);
+int Set(FileSystem& files, const std::string& path, const std::vector<std::string>& assignments,
+        const WriteOptions& options, std::ostream& out, std::ostream& err);
+int Apply(FileSystem& files, const std::string& path, const std::string& patchPath, std::istream& in,
+          const WriteOptions& options, std::ostream& out, std::ostream& err);
+int Import(FileSystem& files, const std::string& path, const std::string& number, const std::string& characterPath,
+           std::istream& in, const WriteOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace cli
