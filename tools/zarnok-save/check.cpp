@@ -1,6 +1,8 @@
 // check: the values of a savegame that the game never writes.
 #include "tools/zarnok-save/commands.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -14,6 +16,8 @@ constexpr int kFigureCount = 28;  // portraits and voices 0..27
 }  // namespace
 
 namespace cli {
+
+namespace {
 
 // Every file is checked, also after one that cannot be read.
 int Check(FileSystem& files, const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
@@ -43,6 +47,20 @@ int Check(FileSystem& files, const std::vector<std::string>& paths, std::ostream
     }
     return status;
 }
+
+struct CheckOptions {
+    std::vector<std::string> paths;
+};
+
+void SetupCheck(CLI::App& app, CheckOptions& o) { app.add_option("FILE", o.paths, "the savegames")->required(); }
+int RunCheck(const CheckOptions& o, Context& c) { return Check(c.files, o.paths, c.out, c.err); }
+
+}  // namespace
+
+const Command CheckCommand = MakeCommand<CheckOptions, SetupCheck, RunCheck>(
+    "check",
+    "values the game never writes: odd class codes, portraits, voices, skill bits, spell bytes, names without an end",
+    "zarnok-save check party.dod backups/*.dod");
 
 }  // namespace cli
 

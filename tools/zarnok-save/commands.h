@@ -7,9 +7,14 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace cli {
 
@@ -61,24 +66,45 @@ std::optional<int> CharacterArgument(const std::string& text, std::ostream& err)
 // character is named by its name in `before`.
 std::vector<std::string> ValueLines(const Savegame& before, const Roster& after, const Party& party);
 
-struct WriteOptions {
-    bool dryRun = false;
-    bool noBackup = false;
-    RunOutcome* outcome = nullptr;  // told what was written
+// What a command runs on: the files, the standard input (what "-" names) and
+// the two outputs, and where a writing command tells what it wrote.
+struct Context {
+    FileSystem& files;
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    RunOutcome* outcome = nullptr;
 };
 
-int Info(FileSystem& files, const std::string& path, std::ostream& out, std::ostream& err);
-int Dump(FileSystem& files, const std::string& path, bool json, std::ostream& out, std::ostream& err);
-int Export(FileSystem& files, const std::string& path, const std::string& number, std::ostream& out,
-           std::ostream& err);
-int Diff(FileSystem& files, const std::string& pathA, const std::string& pathB, bool patch, std::ostream& out,
-         std::ostream& err);
-int Check(FileSystem& files, const std::vector<std::string>& paths, std::ostream& out, std::ostream& err);
-int Set(FileSystem& files, const std::string& path, const std::vector<std::string>& assignments,
-        const WriteOptions& options, std::ostream& out, std::ostream& err);
-int Apply(FileSystem& files, const std::string& path, const std::string& patchPath, std::istream& in,
-          const WriteOptions& options, std::ostream& out, std::ostream& err);
-int Import(FileSystem& files, const std::string& path, const std::string& number, const std::string& characterPath,
-           std::istream& in, const WriteOptions& options, std::ostream& out, std::ostream& err);
+// A command of the program. Help, the dispatch and the man page's list of
+// commands read the table of these (zarnok_save.cpp), so a command is its
+// file and its line there. `setup` declares the command's arguments on its
+// own parser, bound to an options object of its own, which `run` then reads.
+struct Command {
+    const char* name;
+    const char* summary;  // one line
+    const char* example;  // whole command lines, one a line
+    std::shared_ptr<void> (*setup)(CLI::App& app);
+    int (*run)(const void* options, Context& context);
+};
+
+// A command whose options are an `Options`, set up by `Setup` and run by `Run`.
+template <class Options, void (*Setup)(CLI::App&, Options&), int (*Run)(const Options&, Context&)>
+constexpr Command MakeCommand(const char* name, const char* summary, const char* example) {
+    return Command{name, summary, example,
+                   [](CLI::App& app) -> std::shared_ptr<void> {
+                       auto options = std::make_shared<Options>();
+                       Setup(app, *options);
+                       return options;
+                   },
+                   [](const void* options, Context& context) {
+                       return Run(*static_cast<const Options*>(options), context);
+                   }};
+}
+
+extern const Command InfoCommand, DumpCommand, ExportCommand;  // show.cpp
+extern const Command DiffCommand;
+extern const Command CheckCommand;
+extern const Command SetCommand, ApplyCommand, ImportCommand;  // write.cpp
 
 }  // namespace cli

@@ -3,6 +3,8 @@
 #include "tools/zarnok-save/commands.h"
 #include "tools/zarnok-save/character_json.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
@@ -100,6 +102,8 @@ std::vector<std::string> ValueLines(const Savegame& before, const Roster& after,
     return lines;
 }
 
+namespace {
+
 int Diff(FileSystem& files, const std::string& pathA, const std::string& pathB, bool patch, std::ostream& out,
          std::ostream& err) {
     LoadedSave a, b;
@@ -147,6 +151,25 @@ int Diff(FileSystem& files, const std::string& pathA, const std::string& pathB, 
     return kExitDiffers;
 }
 
+
+struct DiffOptions {
+    std::string a, b;
+    bool patch = false;
+};
+
+void SetupDiff(CLI::App& app, DiffOptions& o) {
+    app.add_option("A", o.a, "the first savegame")->required();
+    app.add_option("B", o.b, "the second savegame")->required();
+    app.add_flag("--patch", o.patch, "print instead the JSON patch that gives A every value of B (for apply)");
+}
+int RunDiff(const DiffOptions& o, Context& c) { return Diff(c.files, o.a, o.b, o.patch, c.out, c.err); }
+
+}  // namespace
+
+const Command DiffCommand = MakeCommand<DiffOptions, SetupDiff, RunDiff>(
+    "diff", "the differences of two savegames, value by value, and of the same size also byte by byte",
+    "zarnok-save diff before.dod after.dod\n"
+    "zarnok-save diff --patch old.dod new.dod > changes.json");
 
 }  // namespace cli
 

@@ -2,10 +2,14 @@
 #include "tools/zarnok-save/commands.h"
 #include "tools/zarnok-save/character_json.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <ostream>
 
 namespace cli {
+
+namespace {
 
 int Info(FileSystem& files, const std::string& path, std::ostream& out, std::ostream& err) {
     LoadedSave s;
@@ -29,8 +33,6 @@ int Info(FileSystem& files, const std::string& path, std::ostream& out, std::ost
     return kExitSame;
 }
 
-
-namespace {
 
 void DumpText(const LoadedSave& s, const std::string& path, std::ostream& out) {
     const int64_t size = s.save.Size;
@@ -65,8 +67,6 @@ void DumpText(const LoadedSave& s, const std::string& path, std::ostream& out) {
 }
 
 
-}  // namespace
-
 int Dump(FileSystem& files, const std::string& path, bool json, std::ostream& out, std::ostream& err) {
     LoadedSave s;
     if (!Load(files, path, s, err)) return kExitError;
@@ -99,5 +99,36 @@ int Export(FileSystem& files, const std::string& path, const std::string& number
     out << CharacterJson(*index, s.save.Characters[i], s.blocks[i], s.save.Size).dump(2) << "\n";
     return kExitSame;
 }
+
+struct FileOptions {
+    std::string file;
+    bool json = false;
+    std::string number;
+};
+
+void SetupInfo(CLI::App& app, FileOptions& o) { app.add_option("FILE", o.file, "the savegame")->required(); }
+int RunInfo(const FileOptions& o, Context& c) { return Info(c.files, o.file, c.out, c.err); }
+
+void SetupDump(CLI::App& app, FileOptions& o) {
+    app.add_option("FILE", o.file, "the savegame")->required();
+    app.add_flag("--json", o.json, "as JSON (docs/zarnok-save.md describes it)");
+}
+int RunDump(const FileOptions& o, Context& c) { return Dump(c.files, o.file, o.json, c.out, c.err); }
+
+void SetupExport(CLI::App& app, FileOptions& o) {
+    app.add_option("FILE", o.file, "the savegame")->required();
+    app.add_option("N", o.number, "the character's number, 1 to 36")->required();
+}
+int RunExport(const FileOptions& o, Context& c) { return Export(c.files, o.file, o.number, c.out, c.err); }
+
+}  // namespace
+
+const Command InfoCommand = MakeCommand<FileOptions, SetupInfo, RunInfo>(
+    "info", "size, where the roster sits, gold and food, the 36 characters", "zarnok-save info party.dod");
+const Command DumpCommand = MakeCommand<FileOptions, SetupDump, RunDump>(
+    "dump", "every field of every character and the party's values",
+    "zarnok-save dump --json party.dod | jq '.characters[2].might'");
+const Command ExportCommand = MakeCommand<FileOptions, SetupExport, RunExport>(
+    "export", "prints one character as the JSON dump has it", "zarnok-save export party.dod 3 > belric.json");
 
 }  // namespace cli

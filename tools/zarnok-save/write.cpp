@@ -2,6 +2,8 @@
 // savegame's one writer, every value checked before anything is written.
 #include "tools/zarnok-save/character_json.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <functional>
 #include <istream>
@@ -10,6 +12,12 @@
 namespace cli {
 
 namespace {
+
+struct WriteOptions {
+    bool dryRun = false;
+    bool noBackup = false;
+    RunOutcome* outcome = nullptr;  // told what was written
+};
 
 // Writes the values of `edits` that differ from the file's, through the
 // core's save, on the file `file` was read from under the writer's lock.
@@ -66,8 +74,6 @@ int ChangeValues(FileSystem& files, const std::string& path, const WriteOptions&
     return WriteValues(files, path, file, edits, lines, options, out, err);
 }
 
-}  // namespace
-
 int Set(FileSystem& files, const std::string& path, const std::vector<std::string>& assignments,
         const WriteOptions& options, std::ostream& out, std::ostream& err) {
     return ChangeValues(files, path, options, out, err, [&](Edits& edits, const LoadedSave&) {
@@ -120,8 +126,6 @@ int Import(FileSystem& files, const std::string& path, const std::string& number
     if (status == kExitSame) err << keepsClass;
     return status;
 }
-
-namespace {
 
 // The core's save, with the window's safety: the guard compares with the
 // bytes this command read at its start, a changed file or a backup that
@@ -208,6 +212,70 @@ int WriteValues(FileSystem& files, const std::string& path, LoadedSave& file, co
     return kExitSame;
 }
 
+// What every writing command takes besides its own arguments.
+struct WriteArguments {
+    std::string file;
+    std::vector<std::string> assignments;  // set
+    std::string number;                    // import
+    std::string input;                     // apply's patch, import's character
+    WriteOptions write;
+};
+
+void AddWriteFlags(CLI::App& app, WriteArguments& o) {
+    app.add_flag("--dry-run", o.write.dryRun, "print what would change and write nothing");
+    app.add_flag("--no-backup", o.write.noBackup, "make no copy in backups/ beside the file first");
+    app.footer("Writes only the values that differ, after a copy of the file in backups/ beside it.");
+}
+WriteOptions Told(const WriteArguments& o, Context& c) {
+    WriteOptions write = o.write;
+    write.outcome = c.outcome;
+    return write;
+}
+
+void SetupSet(CLI::App& app, WriteArguments& o) {
+    app.add_option("FILE", o.file, "the savegame")->required();
+    app.add_option("NAME=VALUE", o.assignments,
+                   "gold, food, N.KEY (N 1 to 36, KEY a key of the dump: name, might ...), "
+                   "N.skills.SKILL.level, N.skills.SKILL.rank, N.spells.SCHOOL.K")
+        ->required();
+    AddWriteFlags(app, o);
+}
+int RunSet(const WriteArguments& o, Context& c) {
+    return Set(c.files, o.file, o.assignments, Told(o, c), c.out, c.err);
+}
+
+void SetupApply(CLI::App& app, WriteArguments& o) {
+    app.add_option("FILE", o.file, "the savegame")->required();
+    app.add_option("PATCH", o.input, "the patch, a file or - for the standard input")->required();
+    AddWriteFlags(app, o);
+}
+int RunApply(const WriteArguments& o, Context& c) {
+    return Apply(c.files, o.file, o.input, c.in, Told(o, c), c.out, c.err);
+}
+
+void SetupImport(CLI::App& app, WriteArguments& o) {
+    app.add_option("FILE", o.file, "the savegame")->required();
+    app.add_option("N", o.number, "the character's number, 1 to 36")->required();
+    app.add_option("CHARACTER", o.input, "the character, a file or - for the standard input")->required();
+    AddWriteFlags(app, o);
+}
+int RunImport(const WriteArguments& o, Context& c) {
+    return Import(c.files, o.file, o.number, o.input, c.in, Told(o, c), c.out, c.err);
+}
+
 }  // namespace
+
+const Command SetCommand = MakeCommand<WriteArguments, SetupSet, RunSet>(
+    "set", "changes values by name, as the dump names them",
+    "zarnok-save set party.dod gold=5000 3.might=200 3.skills.body_building.rank=expert\n"
+    "zarnok-save set party.dod $(for n in $(seq 36); do echo $n.luck=200; done)");
+const Command ApplyCommand = MakeCommand<WriteArguments, SetupApply, RunApply>(
+    "apply", "changes the values a JSON patch holds (of the dump's shape)",
+    "zarnok-save apply party.dod changes.json\n"
+    "zarnok-save diff --patch party.dod edited.dod | zarnok-save apply party.dod -");
+const Command ImportCommand = MakeCommand<WriteArguments, SetupImport, RunImport>(
+    "import", "writes every value of an exported character into character N (not its class)",
+    "zarnok-save import party.dod 5 belric.json\n"
+    "zarnok-save export old.dod 3 | zarnok-save import party.dod 5 -");
 
 }  // namespace cli

@@ -143,8 +143,52 @@ std::string LoadErrorText(const LoadResult& result, const std::string& path) {
 
 // ---- The command line -----------------------------------------------------------
 
+namespace {
+
+// Every command, in the order help lists them.
+const Command* const kCommands[] = {
+    &InfoCommand, &DumpCommand, &DiffCommand, &CheckCommand, &SetCommand, &ApplyCommand, &ExportCommand, &ImportCommand,
+};
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command* command : kCommands)
+        if (name == command->name) return command;
+    return nullptr;
+}
+
+// "info, dump ... or import"
+std::string CommandList() {
+    std::string text;
+    const size_t n = std::size(kCommands);
+    for (size_t i = 0; i < n; ++i) text += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + std::string(kCommands[i]->name);
+    return text;
+}
+
+// The examples under a command's help, each on a line of its own.
+std::string ExampleText(const char* example) {
+    std::string text;
+    std::istringstream lines(example);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) text += "\n  " + line;
+    return (count > 1 ? "Examples:" : "Example:") + text;
+}
+
+}  // namespace
+
 int RunZarnokSave(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
                   FileSystem& files, RunOutcome* outcome) {
+    // The names of the commands, one a line, for the man page; not in the help.
+    if (args.size() == 2 && args[1] == "--commands") {
+        for (const Command* command : kCommands) out << command->name << "\n";
+        return kExitSame;
+    }
+    // CLI11 would call an unknown command a missing one.
+    if (args.size() > 1 && !args[1].empty() && args[1][0] != '-' && !FindCommand(args[1])) {
+        err << "zarnok-save: unknown command " << args[1] << " (" << CommandList() << ")\n"
+            << "Run 'zarnok-save --help' for more information.\n";
+        return kExitError;
+    }
+
     const std::string version = std::string("zarnok-save ") + ZARNOK_VERSION;
     CLI::App app("Shows, compares, checks and changes savegames of the Zarnok savegame editor.", "zarnok-save");
     app.set_version_flag("--version", version);
@@ -161,72 +205,21 @@ int RunZarnokSave(const std::vector<std::string>& args, std::istream& in, std::o
                "the read back then names what it changed.\n"
                "Run 'zarnok-save COMMAND --help' for a command's arguments and an example.");
 
-    std::string file, other, number, input;
-    std::vector<std::string> files_, assignments;
-    bool json = false, patch = false;
-    WriteOptions write;
-    write.outcome = outcome;
-    auto* info = app.add_subcommand("info", "size, where the roster sits, gold and food, the 36 characters");
-    info->add_option("FILE", file, "the savegame")->required();
-    info->footer("Example:\n  zarnok-save info party.dod");
-    auto* dump = app.add_subcommand("dump", "every field of every character and the party's values");
-    dump->add_option("FILE", file, "the savegame")->required();
-    dump->add_flag("--json", json, "as JSON (docs/zarnok-save.md describes it)");
-    dump->footer("Example:\n  zarnok-save dump --json party.dod | jq '.characters[2].might'");
-    auto* diff = app.add_subcommand("diff", "the differences of two savegames, value by value, and of the same size "
-                                            "also byte by byte");
-    diff->add_option("A", file, "the first savegame")->required();
-    diff->add_option("B", other, "the second savegame")->required();
-    diff->add_flag("--patch", patch, "print instead the JSON patch that gives A every value of B (for apply)");
-    diff->footer("Examples:\n  zarnok-save diff before.dod after.dod\n"
-                 "  zarnok-save diff --patch old.dod new.dod > changes.json");
-    auto* check = app.add_subcommand("check", "values the game never writes: odd class codes, portraits, voices, "
-                                              "skill bits, spell bytes, names without an end");
-    check->add_option("FILE", files_, "the savegames")->required();
-    check->footer("Example:\n  zarnok-save check party.dod backups/*.dod");
-    auto* set = app.add_subcommand("set", "changes values by name, as the dump names them");
-    set->add_option("FILE", file, "the savegame")->required();
-    set->add_option("NAME=VALUE", assignments,
-                    "gold, food, N.KEY (N 1 to 36, KEY a key of the dump: name, might ...), "
-                    "N.skills.SKILL.level, N.skills.SKILL.rank, N.spells.SCHOOL.K")
-        ->required();
-    auto* apply = app.add_subcommand("apply", "changes the values a JSON patch holds (of the dump's shape)");
-    apply->add_option("FILE", file, "the savegame")->required();
-    apply->add_option("PATCH", input, "the patch, a file or - for the standard input")->required();
-    auto* exportCommand = app.add_subcommand("export", "prints one character as the JSON dump has it");
-    exportCommand->add_option("FILE", file, "the savegame")->required();
-    exportCommand->add_option("N", number, "the character's number, 1 to 36")->required();
-    exportCommand->footer("Example:\n  zarnok-save export party.dod 3 > belric.json");
-    auto* import = app.add_subcommand("import", "writes every value of an exported character into character N "
-                                                "(not its class)");
-    import->add_option("FILE", file, "the savegame")->required();
-    import->add_option("N", number, "the character's number, 1 to 36")->required();
-    import->add_option("CHARACTER", input, "the character, a file or - for the standard input")->required();
-    for (CLI::App* sub : {set, apply, import}) {
-        sub->add_flag("--dry-run", write.dryRun, "print what would change and write nothing");
-        sub->add_flag("--no-backup", write.noBackup, "make no copy in backups/ beside the file first");
+    struct Parsed {
+        const Command* command;
+        CLI::App* app;
+        std::shared_ptr<void> options;
+    };
+    std::vector<Parsed> commands;
+    for (const Command* command : kCommands) {
+        CLI::App* sub = app.add_subcommand(command->name, command->summary);
+        sub->set_version_flag("--version", version);
+        std::shared_ptr<void> options = command->setup(*sub);
+        const std::string footer = sub->get_footer();
+        sub->footer(footer + (footer.empty() ? "" : "\n") + ExampleText(command->example));
+        commands.push_back({command, sub, std::move(options)});
     }
-    set->footer("Writes only the values that differ, after a copy of the file in backups/ beside it.\n"
-                "Examples:\n  zarnok-save set party.dod gold=5000 3.might=200 3.skills.body_building.rank=expert\n"
-                "  zarnok-save set party.dod $(for n in $(seq 36); do echo $n.luck=200; done)");
-    apply->footer("Writes only the values that differ, after a copy of the file in backups/ beside it.\n"
-                  "Examples:\n  zarnok-save apply party.dod changes.json\n"
-                  "  zarnok-save diff --patch party.dod edited.dod | zarnok-save apply party.dod -");
-    import->footer("Writes only the values that differ, after a copy of the file in backups/ beside it.\n"
-                   "Examples:\n  zarnok-save import party.dod 5 belric.json\n"
-                   "  zarnok-save export old.dod 3 | zarnok-save import party.dod 5 -");
 
-    const std::vector<CLI::App*> commands = {info, dump, diff, check, set, apply, exportCommand, import};
-    for (CLI::App* sub : commands) sub->set_version_flag("--version", version);
-
-    // CLI11 would call an unknown command a missing one.
-    if (args.size() > 1 && !args[1].empty() && args[1][0] != '-' &&
-        std::none_of(commands.begin(), commands.end(), [&](const CLI::App* sub) { return sub->get_name() == args[1]; })) {
-        err << "zarnok-save: unknown command " << args[1]
-            << " (info, dump, diff, check, set, apply, export or import)\n"
-            << "Run 'zarnok-save --help' for more information.\n";
-        return kExitError;
-    }
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     try {
@@ -235,19 +228,17 @@ int RunZarnokSave(const std::vector<std::string>& args, std::istream& in, std::o
         if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
         // Every message of the program starts with its name, the parser's too.
         std::string help = "zarnok-save";
-        for (const CLI::App* sub : commands)
-            if (sub->parsed()) help += " " + sub->get_name();
+        for (const Parsed& p : commands)
+            if (p.app->parsed()) help += " " + p.app->get_name();
         err << "zarnok-save: " << e.what() << "\nRun '" << help << " --help' for more information.\n";
         return kExitError;
     }
-    if (info->parsed()) return Info(files, file, out, err);
-    if (dump->parsed()) return Dump(files, file, json, out, err);
-    if (diff->parsed()) return Diff(files, file, other, patch, out, err);
-    if (set->parsed()) return Set(files, file, assignments, write, out, err);
-    if (apply->parsed()) return Apply(files, file, input, in, write, out, err);
-    if (exportCommand->parsed()) return Export(files, file, number, out, err);
-    if (import->parsed()) return Import(files, file, number, input, in, write, out, err);
-    return Check(files, files_, out, err);
+    Context context{files, in, out, err, outcome};
+    for (const Parsed& p : commands)
+        if (p.app->parsed()) return p.command->run(p.options.get(), context);
+    // require_subcommand(1) leaves no way here.
+    err << "zarnok-save: A subcommand is required\n";
+    return kExitError;
 }
 
 int RunZarnokSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, FileSystem& files) {
