@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kFirstOddClass = 16;
-constexpr int kFigureCount = 28;  // portraits and voices 0..27
 
 }  // namespace
 
@@ -79,8 +78,11 @@ std::vector<Finding> CheckSave(const LoadedSave& save) {
             fields.emplace_back(ClassCodeOffset, "class code " + std::to_string(block[ClassCodeOffset]) + " (0-15 expected)");
         for (const BlockField& f : WrittenFields) {
             const uint8_t* p = block.data() + f.offset;
-            if ((f.number == &CharData::Portrait || f.number == &CharData::Voice) && p[0] >= kFigureCount) {
-                fields.emplace_back(f.offset, ValueLabel(f) + " " + std::to_string(p[0]) + " (0-27 expected)");
+            if (const NumberField* number = f.number ? NumberFieldOf(f.number) : nullptr) {
+                const uint32_t value = DecodeLittleEndian(p, f.width);
+                if (value > number->Largest())
+                    fields.emplace_back(f.offset, ValueLabel(f) + " " + std::to_string(value) + " (0-" +
+                                                      std::to_string(number->Largest()) + " expected)");
             } else if (f.codec == FieldCodec::SkillWord) {
                 const uint16_t word = SkillWord(p[0], p[1]);
                 const uint16_t stray = word & SkillForeignBits;

@@ -32,13 +32,7 @@ const std::string* Given::String() const {
 
 namespace {
 
-constexpr uint64_t kLevelMax = 63;
-constexpr uint64_t kFigureMax = 27;  // portraits and voices 0..27
-
-uint64_t MaxOf(const NumberField& f) {
-    if (f.value == &CharData::Voice || f.value == &CharData::Portrait) return kFigureMax;
-    return (uint64_t{1} << (8 * f.width)) - 1;
-}
+constexpr uint64_t kLevelMax = SkillLevelBits;
 std::string Range(uint64_t max) { return "0 to " + std::to_string(max); }
 
 // Decimal digits only; anything past 2^32 stays past it.
@@ -95,39 +89,20 @@ const std::string kNameAllowed = "0 to 31 characters of Windows-1252, no control
 std::optional<std::string> ToWindows1252Name(const std::string& text, std::string& why) {
     std::string bytes;
     for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int more = lead < 0x80              ? 0
-                         : (lead & 0xE0) == 0xC0 ? 1
-                         : (lead & 0xF0) == 0xE0 ? 2
-                         : (lead & 0xF8) == 0xF0 ? 3
-                                                 : -1;
-        char32_t c = more == 0 ? lead : more == 1 ? (lead & 0x1Fu) : more == 2 ? (lead & 0x0Fu) : (lead & 0x07u);
-        if (more < 0 || text.size() - i <= static_cast<size_t>(more)) {
+        const std::optional<Utf8Char> c = DecodeUtf8(text, i);
+        if (!c) {
             why = "not UTF-8 text";
             return std::nullopt;
         }
-        for (int k = 1; k <= more; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((b & 0xC0) != 0x80) {
-                why = "not UTF-8 text";
-                return std::nullopt;
-            }
-            c = (c << 6) | (b & 0x3Fu);
-        }
-        constexpr char32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
-        if (c < kShortest[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            why = "not UTF-8 text";
-            return std::nullopt;
-        }
-        i += static_cast<size_t>(more) + 1;
-        if (c == 0) {
+        i += c->length;
+        if (c->code == 0) {
             why = "a name holds no NUL";
             return std::nullopt;
         }
-        const int b = ToWindows1252(c);
+        const int b = ToWindows1252(c->code);
         if (b < 0) {
             char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c->code));
             why = std::string(code) + " is no character of Windows-1252; " + kNameAllowed;
             return std::nullopt;
         }
@@ -157,7 +132,7 @@ void Edits::Set(const std::string& key, const ValueTarget& t, const Given& v) {
     const auto i = static_cast<size_t>(t.character);
     switch (t.kind) {
         case ValueKind::Number:
-            roster[i].*t.number->value = Number(key, v, file_.Characters[i].*t.number->value, MaxOf(*t.number));
+            roster[i].*t.number->value = Number(key, v, file_.Characters[i].*t.number->value, t.number->Largest());
             return;
         case ValueKind::Party:
             party.*t.party->value = Number(key, v, file_.Values.*t.party->value, UINT32_MAX);

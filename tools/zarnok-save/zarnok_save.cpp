@@ -1,6 +1,6 @@
 #include "tools/zarnok-save/commands.h"
 
-#include "savegame/core/windows1252.h"
+#include "savegame/core/messages.h"
 
 #include <CLI/CLI.hpp>
 
@@ -73,28 +73,6 @@ std::optional<int> CharacterIndex(const std::string& text) {
 
 using namespace cli;
 
-// ---- Text ---------------------------------------------------------------------
-
-std::string Windows1252ToUtf8(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        const char32_t u = FromWindows1252(b);
-        if (u < 0x80) {
-            text += static_cast<char>(u);
-        } else if (u < 0x800) {
-            text += static_cast<char>(0xC0 | (u >> 6));
-            text += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (u >> 12));
-            text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-    return text;
-}
-
 // ---- Loading --------------------------------------------------------------------
 
 LoadResult LoadSave(FileSystem& files, const std::string& path, LoadedSave& out) {
@@ -125,20 +103,9 @@ LoadResult LoadFrom(std::unique_ptr<TStream> stream, LoadedSave& out) {
     return result;
 }
 
-// The window's texts (its messages name the file as it shows it; the tool
-// names the path as given).
+// The window's texts, naming the path as given.
 std::string LoadErrorText(const LoadResult& result, const std::string& path) {
-    switch (result.status) {
-        case ReadStatus::Ok: return {};
-        case ReadStatus::CannotOpen: return "Unable to open " + path;
-        case ReadStatus::ReadFailed: return "Unable to read " + path;
-        case ReadStatus::TooSmall:
-            return path + " is too small to be a savegame: " + std::to_string(result.size) + " bytes, at least " +
-                   std::to_string(MinimumSaveSize) + " expected.";
-        case ReadStatus::TooLarge:
-            return path + " is too large to be a savegame: " + std::to_string(result.size) + " bytes.";
-    }
-    return {};
+    return ReadStatusText(result.status, path, result.size);
 }
 
 // ---- The command line -----------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "savegame/core/savegame.h"
+#include "savegame/core/windows1252.h"
 
 #include <array>
 #include <cstdint>
@@ -32,10 +33,6 @@ int ExitStatus(int status, bool outputWritten, const RunOutcome& outcome, std::o
 // With nothing to read on standard input.
 int RunZarnokSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, FileSystem& files);
 
-// The bytes of a name as Windows-1252 text, in UTF-8. The five bytes that
-// code page leaves undefined become the C1 controls of the same number, so
-// every byte string maps to a different text.
-std::string Windows1252ToUtf8(const std::string& bytes);
 
 // A savegame as read: the decoded roster and party values, and the blocks'
 // own bytes, which the decoding does not keep whole.
