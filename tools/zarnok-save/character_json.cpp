@@ -1,5 +1,7 @@
 #include "tools/zarnok-save/character_json.h"
 
+#include "savegame/core/kept.h"
+
 #include <algorithm>
 #include <istream>
 #include <ostream>
@@ -298,14 +300,26 @@ void EditCharacter(Edits& edits, const LoadedSave& file, int index, const nlohma
     }
 }
 
-void EditByPatch(Edits& edits, const LoadedSave& file, const nlohmann::json& patch) {
+void EditByPatch(Edits& edits, const LoadedSave& file, const nlohmann::json& patch, bool force) {
     if (!patch.is_object())
         Refuse("patch", Shown(patch), "not an object; a patch is {\"party\": ..., \"characters\": [...]}");
+    // Kept edits apply to the file they were made on; forced, to any.
+    const bool kept = patch.contains(json_key::FieldsSha256);
     for (const auto& [key, value] : patch.items()) {
         if (key == json_key::Schema) {
             if (value != 1) Refuse(key, Shown(value), "read only; this program reads schema 1");
         } else if (key == json_key::Size) {
+            if (kept && force) continue;
+            if (kept && value != nlohmann::json(file.save.Size))
+                Refuse(key, Shown(value),
+                       "these edits were kept for a file of that size, and this one has " +
+                           std::to_string(file.save.Size) + " bytes (--force applies them all the same)");
             MustEqual(key, value, file.save.Size);
+        } else if (key == json_key::FieldsSha256) {
+            if (!value.is_string()) Refuse(key, Shown(value), "not a text; 64 hex digits expected");
+            if (!force && value.get<std::string>() != FieldsSha256(file.save))
+                Refuse(key, Shown(value),
+                       "the file's values changed since these edits were kept (--force applies them all the same)");
         } else if (key == json_key::PartyKey) {
             if (!value.is_object()) Refuse(key, Shown(value), "not an object; party is {\"gold\": ..., \"food\": ...}");
             for (const auto& [part, given] : value.items()) {
@@ -329,7 +343,7 @@ void EditByPatch(Edits& edits, const LoadedSave& file, const nlohmann::json& pat
                 EditCharacter(edits, file, *index, c, false);
             }
         } else {
-            Refuse(key, Shown(value), "no such key; a patch holds schema, size, party and characters");
+            Refuse(key, Shown(value), "no such key; a patch holds schema, size, party and characters (kept edits also fields_sha256)");
         }
     }
 }

@@ -31,7 +31,9 @@ std::optional<std::string> ReadInput(FileSystem& files, const std::string& path,
 // One character's object, as export prints it and apply and import take it.
 // Apply checks the read-only keys against the file; import ignores them.
 void EditCharacter(Edits& edits, const LoadedSave& file, int index, const nlohmann::json& object, bool import);
-// A patch of the dump's shape, holding only what to change.
-void EditByPatch(Edits& edits, const LoadedSave& file, const nlohmann::json& patch);
+// A patch of the dump's shape, holding only what to change. Kept edits (a
+// patch with "fields_sha256") are refused on a file whose size or field bytes
+// are not those they were kept for, unless `force`.
+void EditByPatch(Edits& edits, const LoadedSave& file, const nlohmann::json& patch, bool force = false);
 
 }  // namespace cli

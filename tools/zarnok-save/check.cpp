@@ -2,6 +2,7 @@
 #include "tools/zarnok-save/commands.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <bit>
@@ -18,12 +19,18 @@ namespace cli {
 
 namespace {
 
-// Every file is checked, also after one that cannot be read.
-int Check(FileSystem& files, const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
+// Every file is checked, also after one that cannot be read. As JSON, one
+// array of every file's findings; a file that cannot be read is in it with
+// its error, which also goes to `err`.
+int Check(FileSystem& files, const std::vector<std::string>& paths, bool json, std::ostream& out, std::ostream& err) {
     int status = kExitSame;
+    auto doc = nlohmann::ordered_json::array();
     for (const std::string& path : paths) {
         LoadedSave s;
-        if (!Load(files, path, s, err)) {
+        const LoadResult loaded = LoadSave(files, path, s);
+        if (loaded.status != ReadStatus::Ok) {
+            err << "zarnok-save: " << LoadErrorText(loaded, path) << "\n";
+            doc.push_back({{"file", path}, {"error", LoadErrorText(loaded, path)}});
             status = kExitError;
             continue;
         }
@@ -31,35 +38,46 @@ int Check(FileSystem& files, const std::vector<std::string>& paths, std::ostream
         int characters = 0;
         int last = -1;
         const std::string prefix = paths.size() > 1 ? path + ": " : "";
+        auto listed = nlohmann::ordered_json::array();
         for (const Finding& f : findings) {
             if (f.character != last) ++characters;
             last = f.character;
-            out << prefix << CharacterLabel(f.character, s.blocks[static_cast<size_t>(f.character)]) << ": " << f.what
-                << "\n";
+            const RawBlock& block = s.blocks[static_cast<size_t>(f.character)];
+            if (json)
+                listed.push_back({{"character", f.character + 1},
+                                  {"name", Windows1252ToUtf8(NameOf(block))},
+                                  {"offset", f.position},
+                                  {"what", f.what}});
+            else
+                out << prefix << CharacterLabel(f.character, block) << ": " << f.what << "\n";
         }
-        if (findings.empty()) {
-            out << path << ": nothing found\n";
-            continue;
-        }
-        out << path << ": " << findings.size() << " findings in " << characters << " characters\n";
-        if (status == kExitSame) status = kExitDiffers;
+        if (json) doc.push_back({{"file", path}, {"findings", std::move(listed)}, {"characters", characters}});
+        else if (findings.empty()) out << path << ": nothing found\n";
+        else out << path << ": " << findings.size() << " findings in " << characters << " characters\n";
+        if (!findings.empty() && status == kExitSame) status = kExitDiffers;
     }
+    if (json) out << doc.dump(2) << "\n";
     return status;
 }
 
 struct CheckOptions {
     std::vector<std::string> paths;
+    bool json = false;
 };
 
-void SetupCheck(CLI::App& app, CheckOptions& o) { app.add_option("FILE", o.paths, "the savegames")->required(); }
-int RunCheck(const CheckOptions& o, Context& c) { return Check(c.files, o.paths, c.out, c.err); }
+void SetupCheck(CLI::App& app, CheckOptions& o) {
+    app.add_option("FILE", o.paths, "the savegames")->required();
+    app.add_flag("--json", o.json, "the findings as JSON (docs/zarnok-save.md describes it)");
+}
+int RunCheck(const CheckOptions& o, Context& c) { return Check(c.files, o.paths, o.json, c.out, c.err); }
 
 }  // namespace
 
 const Command CheckCommand = MakeCommand<CheckOptions, SetupCheck, RunCheck>(
     "check",
     "values the game never writes: odd class codes, portraits, voices, skill bits, spell bytes, names without an end",
-    "zarnok-save check party.dod backups/*.dod");
+    "zarnok-save check party.dod backups/*.dod\n"
+    "zarnok-save check --json party.dod");
 
 }  // namespace cli
 

@@ -23,6 +23,7 @@ namespace cli {
 namespace json_key {
 constexpr const char* Schema = "schema";
 constexpr const char* Size = "size";
+constexpr const char* FieldsSha256 = "fields_sha256";  // kept edits': the field bytes they were made on
 constexpr const char* PartyKey = "party";
 constexpr const char* Characters = "characters";
 constexpr const char* Number = "number";
@@ -65,6 +66,9 @@ std::optional<int> CharacterArgument(const std::string& text, std::ostream& err)
 // prints them: each character in block order, then gold and food. A
 // character is named by its name in `before`.
 std::vector<std::string> ValueLines(const Savegame& before, const Roster& after, const Party& party);
+
+// The differences as diff prints them, a line each, then their count.
+void PrintDiff(const DiffResult& d, const LoadedSave& a, const LoadedSave& b, std::ostream& out);
 
 // What a command runs on: the files, the standard input (what "-" names) and
 // the two outputs, and where a writing command tells what it wrote.

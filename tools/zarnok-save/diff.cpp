@@ -102,35 +102,14 @@ std::vector<std::string> ValueLines(const Savegame& before, const Roster& after,
     return lines;
 }
 
-namespace {
-
-int Diff(FileSystem& files, const std::string& pathA, const std::string& pathB, bool patch, std::ostream& out,
-         std::ostream& err) {
-    LoadedSave a, b;
-    if (!Load(files, pathA, a, err) || !Load(files, pathB, b, err)) return kExitError;
-    if (patch) {
-        const nlohmann::ordered_json doc = PatchOf(a.save, b.save);
-        out << doc.dump(2) << "\n";
-        return doc.empty() ? kExitSame : kExitDiffers;
-    }
-    const DiffResult d = DiffSaves(a, b);
-    if (d.readFailed) {
-        err << "zarnok-save: Unable to read " << pathA << " or " << pathB << "\n";
-        return kExitError;
-    }
-    int valueCount = 0;
+void PrintDiff(const DiffResult& d, const LoadedSave& a, const LoadedSave& b, std::ostream& out) {
     for (const FieldDifference& f : d.fields) {
         out << (f.character < 0 ? std::string("party")
                                 : CharacterLabel(f.character, a.blocks[static_cast<size_t>(f.character)]))
             << ": " << f.field << " ";
-        if (!f.rawOnly) {
-            ++valueCount;
-            out << f.before << " -> " << f.after << "\n";
-        } else if (f.rawBefore.empty()) {
-            out << f.before << " (raw only: the bytes after its NUL)\n";
-        } else {
-            out << f.before << " (raw only: " << f.rawBefore << " -> " << f.rawAfter << ")\n";
-        }
+        if (!f.rawOnly) out << f.before << " -> " << f.after << "\n";
+        else if (f.rawBefore.empty()) out << f.before << " (raw only: the bytes after its NUL)\n";
+        else out << f.before << " (raw only: " << f.rawBefore << " -> " << f.rawAfter << ")\n";
     }
     for (const ByteRange& r : d.outside) {
         out << "outside the fields: ";
@@ -143,33 +122,90 @@ int Diff(FileSystem& files, const std::string& pathA, const std::string& pathB, 
     if (d.sizesDiffer)
         out << "size: " << a.save.Size << " -> " << b.save.Size
             << " bytes (the bytes outside the fields are compared only between files of one size)\n";
-    if (d.Identical()) return kExitSame;
-    out << "differences: " << valueCount << " in values, " << d.fields.size() - static_cast<size_t>(valueCount)
+    if (d.Identical()) return;
+    out << "differences: " << d.Values() << " in values, " << d.fields.size() - static_cast<size_t>(d.Values())
         << " in raw bytes only, ";
     if (d.sizesDiffer) out << "and the sizes\n";
     else out << d.outsideBytes << " bytes outside the fields\n";
-    return kExitDiffers;
 }
 
+namespace {
+
+// The differences as diff --json prints them (docs/zarnok-save.md).
+nlohmann::ordered_json DiffJson(const DiffResult& d, const LoadedSave& a, const LoadedSave& b) {
+    nlohmann::ordered_json doc;
+    doc["identical"] = d.Identical();
+    doc["sizes"] = {a.save.Size, b.save.Size};
+    auto fields = nlohmann::ordered_json::array();
+    for (const FieldDifference& f : d.fields) {
+        nlohmann::ordered_json j;
+        j["character"] = f.character < 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(f.character + 1);
+        if (f.character >= 0) j["name"] = Windows1252ToUtf8(NameOf(a.blocks[static_cast<size_t>(f.character)]));
+        j["field"] = f.field;
+        j["offset"] = f.position;
+        j["before"] = f.before;
+        j["after"] = f.after;
+        j["raw_only"] = f.rawOnly;
+        if (f.rawOnly && !f.rawBefore.empty()) {
+            j["raw_before"] = f.rawBefore;
+            j["raw_after"] = f.rawAfter;
+        }
+        fields.push_back(std::move(j));
+    }
+    doc["fields"] = std::move(fields);
+    nlohmann::ordered_json outside;
+    auto ranges = nlohmann::ordered_json::array();
+    for (const ByteRange& r : d.outside) ranges.push_back({r.first, r.last});
+    outside["ranges"] = std::move(ranges);
+    outside["range_count"] = d.outsideRanges;
+    outside["bytes"] = d.outsideBytes;
+    doc["outside"] = std::move(outside);
+    doc["values"] = d.Values();
+    doc["raw_only"] = d.fields.size() - static_cast<size_t>(d.Values());
+    return doc;
+}
+
+int Diff(FileSystem& files, const std::string& pathA, const std::string& pathB, bool patch, bool json,
+         std::ostream& out, std::ostream& err) {
+    LoadedSave a, b;
+    if (!Load(files, pathA, a, err) || !Load(files, pathB, b, err)) return kExitError;
+    if (patch) {
+        const nlohmann::ordered_json doc = PatchOf(a.save, b.save);
+        out << doc.dump(2) << "\n";
+        return doc.empty() ? kExitSame : kExitDiffers;
+    }
+    const DiffResult d = DiffSaves(a, b);
+    if (d.readFailed) {
+        err << "zarnok-save: Unable to read " << pathA << " or " << pathB << "\n";
+        return kExitError;
+    }
+    if (json) out << DiffJson(d, a, b).dump(2) << "\n";
+    else PrintDiff(d, a, b, out);
+    return d.Identical() ? kExitSame : kExitDiffers;
+}
 
 struct DiffOptions {
     std::string a, b;
     bool patch = false;
+    bool json = false;
 };
 
 void SetupDiff(CLI::App& app, DiffOptions& o) {
     app.add_option("A", o.a, "the first savegame")->required();
     app.add_option("B", o.b, "the second savegame")->required();
-    app.add_flag("--patch", o.patch, "print instead the JSON patch that gives A every value of B (for apply)");
+    auto* patch =
+        app.add_flag("--patch", o.patch, "print instead the JSON patch that gives A every value of B (for apply)");
+    app.add_flag("--json", o.json, "the differences as JSON (docs/zarnok-save.md describes it)")->excludes(patch);
 }
-int RunDiff(const DiffOptions& o, Context& c) { return Diff(c.files, o.a, o.b, o.patch, c.out, c.err); }
+int RunDiff(const DiffOptions& o, Context& c) { return Diff(c.files, o.a, o.b, o.patch, o.json, c.out, c.err); }
 
 }  // namespace
 
 const Command DiffCommand = MakeCommand<DiffOptions, SetupDiff, RunDiff>(
     "diff", "the differences of two savegames, value by value, and of the same size also byte by byte",
     "zarnok-save diff before.dod after.dod\n"
-    "zarnok-save diff --patch old.dod new.dod > changes.json");
+    "zarnok-save diff --patch old.dod new.dod > changes.json\n"
+    "zarnok-save diff --json before.dod after.dod");
 
 }  // namespace cli
 
@@ -199,6 +235,8 @@ DiffResult DiffSaves(LoadedSave& a, LoadedSave& b) {
             if (std::equal(ba.begin() + f.offset, ba.begin() + f.offset + f.width, bb.begin() + f.offset)) continue;
             FieldDifference fd = Difference(i, base + f.offset, ValueLabel(f), FieldValue(f, ba), FieldValue(f, bb));
             fd.rawOnly = fd.before == fd.after;
+            if (fd.rawOnly)
+                for (int k = 0; k < f.width; ++k) d.rawBytes += ba[f.offset + static_cast<size_t>(k)] != bb[f.offset + static_cast<size_t>(k)];
             if (fd.rawOnly && f.codec != FieldCodec::Name) {
                 fd.rawBefore = Hex(ba.data() + f.offset, f.width);
                 fd.rawAfter = Hex(bb.data() + f.offset, f.width);

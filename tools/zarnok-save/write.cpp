@@ -16,6 +16,7 @@ namespace {
 struct WriteOptions {
     bool dryRun = false;
     bool noBackup = false;
+    bool force = false;  // apply: kept edits on a file that changed since
     RunOutcome* outcome = nullptr;  // told what was written
 };
 
@@ -93,7 +94,7 @@ int Apply(FileSystem& files, const std::string& path, const std::string& patchPa
     const std::optional<std::string> text = ReadInput(files, patchPath, in, err);
     if (!text) return kExitError;
     return ChangeValues(files, path, options, out, err, [&](Edits& edits, const LoadedSave& file) {
-        EditByPatch(edits, file, ParseJson(*text, patchPath == "-" ? "the standard input" : patchPath));
+        EditByPatch(edits, file, ParseJson(*text, patchPath == "-" ? "the standard input" : patchPath), options.force);
     });
 }
 
@@ -247,6 +248,8 @@ int RunSet(const WriteArguments& o, Context& c) {
 void SetupApply(CLI::App& app, WriteArguments& o) {
     app.add_option("FILE", o.file, "the savegame")->required();
     app.add_option("PATCH", o.input, "the patch, a file or - for the standard input")->required();
+    app.add_flag("--force", o.write.force,
+                 "apply kept edits (backups/*-unsaved-*.json) to a file whose values changed since they were kept");
     AddWriteFlags(app, o);
 }
 int RunApply(const WriteArguments& o, Context& c) {
@@ -272,6 +275,7 @@ const Command SetCommand = MakeCommand<WriteArguments, SetupSet, RunSet>(
 const Command ApplyCommand = MakeCommand<WriteArguments, SetupApply, RunApply>(
     "apply", "changes the values a JSON patch holds (of the dump's shape)",
     "zarnok-save apply party.dod changes.json\n"
+    "zarnok-save apply party.dod backups/party-unsaved-20260105-143000.dod.json\n"
     "zarnok-save diff --patch party.dod edited.dod | zarnok-save apply party.dod -");
 const Command ImportCommand = MakeCommand<WriteArguments, SetupImport, RunImport>(
     "import", "writes every value of an exported character into character N (not its class)",

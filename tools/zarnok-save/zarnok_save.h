@@ -6,6 +6,7 @@
 #include "savegame/core/savegame.h"
 #include "savegame/core/windows1252.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iosfwd>
@@ -81,7 +82,13 @@ struct DiffResult {
     // different sizes still compare value by value; their other bytes do not.
     bool sizesDiffer = false;
     bool readFailed = false;
+    // The bytes that differ in fields whose values do not.
+    int64_t rawBytes = 0;
     bool Identical() const { return fields.empty() && outsideRanges == 0 && !sizesDiffer; }
+    // The fields whose values differ.
+    int64_t Values() const {
+        return std::count_if(fields.begin(), fields.end(), [](const FieldDifference& f) { return !f.rawOnly; });
+    }
 };
 inline constexpr size_t OutsideRangesKept = 100;
 DiffResult DiffSaves(LoadedSave& a, LoadedSave& b);
