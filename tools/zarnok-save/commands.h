@@ -45,6 +45,10 @@ inline constexpr int kExitWriteFailed = 1;  // set, apply, import: something may
 // Loads `path`, or says on `err` why it cannot, as every command says it.
 bool Load(FileSystem& files, const std::string& path, LoadedSave& save, std::ostream& err);
 
+// A path this program made (a backup's, a listing's) with the system's
+// separators, as a user types it: backslashes on Windows.
+std::string ShownPath(std::string path);
+
 // A name's bytes as quoted UTF-8 text.
 std::string Quoted(const std::string& bytes);
 std::string NameOf(const RawBlock& block);
@@ -110,5 +114,6 @@ extern const Command InfoCommand, DumpCommand, ExportCommand;  // show.cpp
 extern const Command DiffCommand;
 extern const Command CheckCommand;
 extern const Command SetCommand, ApplyCommand, ImportCommand;  // write.cpp
+extern const Command BackupsCommand, RestoreCommand;           // backups.cpp
 
 }  // namespace cli

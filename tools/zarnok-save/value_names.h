@@ -59,6 +59,8 @@ public:
     // Takes `v` as the value of `t`, named `key` in a refusal; throws a Refusal
     // when the value is not allowed.
     void Set(const std::string& key, const ValueTarget& t, const Given& v);
+    // The values taken so far, each once however often it was named.
+    size_t Count() const { return given_.size(); }
 
     Roster roster;
     Party party;

@@ -154,10 +154,7 @@ int WriteValues(FileSystem& files, const std::string& path, LoadedSave& file, co
     const std::string nothing = "; nothing was written\n";
     const std::string changed = "zarnok-save: " + path + " changed while it was being edited" + nothing;
     // The backup's path with the separators of the system, as a user types it.
-    std::string backup = result.backup.path;
-#ifdef _WIN32
-    std::replace(backup.begin(), backup.end(), '/', '\\');
-#endif
+    const std::string backup = ShownPath(result.backup.path);
     const bool backedUp = result.backup.status == BackupStatus::Made && result.backupTried;
     const std::string restore = backedUp ? "restore the backup " + backup : "no backup was made";
     if (options.outcome && result.writesDone > 0) {

@@ -16,6 +16,13 @@
 
 namespace cli {
 
+std::string ShownPath(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
+
 std::string Quoted(const std::string& bytes) { return "\"" + Windows1252ToUtf8(bytes) + "\""; }
 
 std::string NameOf(const RawBlock& block) { return DecodeName(std::span<const uint8_t>(block)); }
@@ -114,7 +121,8 @@ namespace {
 
 // Every command, in the order help lists them.
 const Command* const kCommands[] = {
-    &InfoCommand, &DumpCommand, &DiffCommand, &CheckCommand, &SetCommand, &ApplyCommand, &ExportCommand, &ImportCommand,
+    &InfoCommand,   &DumpCommand,   &DiffCommand,    &CheckCommand,  &SetCommand,
+    &ApplyCommand,  &ExportCommand, &ImportCommand,  &BackupsCommand, &RestoreCommand,
 };
 
 const Command* FindCommand(const std::string& name) {
