@@ -83,7 +83,7 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 
 echo "-- lintian"
-lintian --fail-on error "$deb" 2> >(grep -v "root privileges" >&2) || fail "lintian found errors in $deb"
+lintian --fail-on error,warning "$deb" 2> >(grep -v "root privileges" >&2) || fail "lintian found errors or warnings in $deb"
 
 echo "-- cmake --install into a scratch root"
 installed=$scratch/install
@@ -114,6 +114,8 @@ if LC_ALL=C grep -n -v $'\r$' "$unzipped/README.txt"; then fail "README.txt has 
 for exe in "${winprograms[@]}"; do
   kind=$(file -b "$unzipped/$exe")
   [[ "$kind" == "PE32 executable ("*") Intel 80386"* ]] || fail "$exe: $kind"
+  # A user's download carries no symbols.
+  [[ "$kind" == *"stripped"* ]] || fail "$exe is not stripped: $kind"
 done
 python3 scripts/check-manifest.py "${winprograms[@]/#/$unzipped/}"
 echo "  holds ${winprograms[*]} and README.txt"

@@ -169,15 +169,15 @@ int RunZarnokSave(const std::vector<std::string>& args, std::istream& in, std::o
     app.set_version_flag("--version", version);
     app.require_subcommand(1);
     app.footer("Exit status: 0 when all is well (diff: the files do not differ; check: nothing found;\n"
-               "set, apply, import: written, or nothing to change), 1 when diff finds differences or check\n"
-               "finds something (set, apply, import: a write, its flush or its read back failed, or the\n"
-               "file was written but its report could not be printed: restore the backup it names if the\n"
-               "values are wrong), 2 on an error or a refusal (nothing was written).\n"
-               "set, apply and import are the savegame's one writer from their read to their last write:\n"
-               "another of them, or the editor's SAVE, waits for it (a command up to 5 seconds, then exit\n"
-               "status 2; the editor says it cannot open the file), then works on what it wrote. Readers\n"
-               "never wait. A program that takes no such lock, the game itself, can still write meanwhile:\n"
-               "the read back then names what it changed.\n"
+               "set, apply, import, restore: written, or nothing to change), 1 when diff finds differences\n"
+               "or check finds something (set, apply, import, restore: a write, its flush or its read back\n"
+               "failed, or the file was written but its report could not be printed: restore the backup it\n"
+               "names if the values are wrong), 2 on an error or a refusal (nothing was written).\n"
+               "set, apply, import and restore are the savegame's one writer from their read to their last\n"
+               "write: another of them, or the editor's SAVE, waits for it (a command up to 5 seconds, then\n"
+               "exit status 2; the editor says it cannot open the file), then works on what it wrote.\n"
+               "Readers never wait. A program that takes no such lock, the game itself, can still write\n"
+               "meanwhile: the read back then names what it changed.\n"
                "Run 'zarnok-save COMMAND --help' for a command's arguments and an example.");
 
     struct Parsed {
