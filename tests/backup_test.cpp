@@ -145,7 +145,7 @@ TEST(Backup, ItsWriterRemovesTheSavegamesCopiesCutShort) {
 TEST(BackupNames, WhatAFileInTheFolderIsToOneSavegame) {
     const struct {
         const char* file;
-        std::optional<BackupKind> kind;
+        BackupKind kind;
         int number;
         bool declined;
     } cases[] = {
@@ -156,28 +156,28 @@ TEST(BackupNames, WhatAFileInTheFolderIsToOneSavegame) {
         {"party-20261212-153007-4.dod.partial", BackupKind::Incomplete, 4, false},
         {"party-unsaved-20261212-153007.dod.json", BackupKind::Kept, 1, false},
         {"party-unsaved-20261212-153007.dod-declined.json", BackupKind::Kept, 1, true},
-        {"party-20261212-153007-1.dod", std::nullopt, 0, false},   // no -1: the first has none
-        {"party-20261212-153007-02.dod", std::nullopt, 0, false},
-        {"party-20261312-153007.dod", std::nullopt, 0, false},     // no 13th month
-        {"party-20261212-1530.dod", std::nullopt, 0, false},
-        {"party-20261212-153007.sav", std::nullopt, 0, false},
-        {"party-20261212-153007.dod.old", std::nullopt, 0, false},
-        {"party2-20261212-153007.dod", std::nullopt, 0, false},
-        {"parts-20261212-153007.dod", std::nullopt, 0, false},
-        {"party.dod", std::nullopt, 0, false},
-        {"party-unsaved-20261212-153007.dod", std::nullopt, 0, false},
 #ifdef _WIN32
         {"PARTY-20261212-153007.DOD", BackupKind::Backup, 1, false},
-#else
-        {"PARTY-20261212-153007.DOD", std::nullopt, 0, false},
 #endif
     };
+    // None of the savegame's: no -1 (the first has none), no leading zero, no
+    // 13th month, a time cut short, another extension or stem, more after
+    // the name, kept edits that are no JSON.
+    const char* const none[] = {
+        "party-20261212-153007-1.dod", "party-20261212-153007-02.dod",      "party-20261312-153007.dod",
+        "party-20261212-1530.dod",     "party-20261212-153007.sav",         "party-20261212-153007.dod.old",
+        "party2-20261212-153007.dod",  "parts-20261212-153007.dod",         "party.dod",
+        "party-unsaved-20261212-153007.dod",
+#ifndef _WIN32
+        "PARTY-20261212-153007.DOD",  // letters' case counts here
+#endif
+    };
+    for (const char* name : none) EXPECT_FALSE(ParseBackupName(name, "party.dod").has_value()) << name;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::optional<BackupName> name = ParseBackupName(c.file, "party.dod");
-        ASSERT_EQ(name.has_value(), c.kind.has_value());
-        if (!name) continue;
-        EXPECT_EQ(name->kind, *c.kind);
+        ASSERT_TRUE(name.has_value());
+        EXPECT_EQ(name->kind, c.kind);
         EXPECT_EQ(name->number, c.number);
         EXPECT_EQ(name->declined, c.declined);
         EXPECT_EQ(name->time.tm_year, 2026 - 1900);

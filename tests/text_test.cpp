@@ -11,37 +11,24 @@ namespace {
 
 TEST(Utf8, ACharacterIsReadOnlyInItsShortestValidForm) {
     const struct {
-        const char* what;
         std::string text;
-        char32_t code;   // 0 with length 0: no character starts there
-        size_t length;
-    } cases[] = {
-        {"ASCII", "A", U'A', 1},
-        {"NUL", std::string(1, '\0'), 0, 1},
-        {"two bytes", "\xC3\xA9", 0xE9, 2},
-        {"three bytes", "\xE2\x82\xAC", 0x20AC, 3},
-        {"four bytes", "\xF0\x9F\x98\x80", 0x1F600, 4},
-        {"the last one", "\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
-        {"a stray continuation byte", "\x80", 0, 0},
-        {"a byte never in UTF-8", "\xFF", 0, 0},
-        {"a lead without its continuation", "\xC3(", 0, 0},
-        {"cut short", "\xE2\x82", 0, 0},
-        {"an overlong NUL", "\xC0\x80", 0, 0},
-        {"an overlong three-byte form", "\xE0\x80\xAF", 0, 0},
-        {"a surrogate", "\xED\xA0\x80", 0, 0},
-        {"past U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
+        char32_t code;
+    } characters[] = {
+        {"A", U'A'}, {std::string(1, '\0'), 0}, {"\xC3\xA9", 0xE9}, {"\xE2\x82\xAC", 0x20AC},
+        {"\xF0\x9F\x98\x80", 0x1F600}, {"\xF4\x8F\xBF\xBF", 0x10FFFF},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& c : characters) {
         const std::optional<Utf8Char> got = DecodeUtf8(c.text, 0);
-        if (c.length == 0) {
-            EXPECT_FALSE(got.has_value());
-            continue;
-        }
-        ASSERT_TRUE(got.has_value());
+        ASSERT_TRUE(got.has_value()) << static_cast<unsigned>(c.code);
         EXPECT_EQ(got->code, c.code);
-        EXPECT_EQ(got->length, c.length);
+        EXPECT_EQ(got->length, c.text.size());
     }
+    // A stray continuation byte, a byte never in UTF-8, a lead without its
+    // continuation, a sequence cut short, overlong forms, a surrogate, past
+    // U+10FFFF.
+    const char* const none[] = {"\x80", "\xFF", "\xC3(", "\xE2\x82", "\xC0\x80", "\xE0\x80\xAF",
+                                "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+    for (const char* text : none) EXPECT_FALSE(DecodeUtf8(text, 0).has_value()) << text;
     // Read from the middle of a text, and not past its end.
     const std::string text = "x\xC3\xA9y";
     EXPECT_EQ(DecodeUtf8(text, 1)->code, 0xE9u);

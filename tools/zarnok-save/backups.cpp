@@ -251,7 +251,18 @@ void SetupBackups(CLI::App& app, BackupsOptions& o) {
                "copies cut short (incomplete) and edits kept unsaved (kept).");
 }
 
+}  // namespace
+
+const Command BackupsCommand = MakeCommand<BackupsOptions, SetupBackups, RunBackups>(
+    "backups", "lists a savegame's backups, newest first, and how each differs from it; or prunes them",
+    "zarnok-save backups party.dod\n"
+    "zarnok-save backups --json party.dod\n"
+    "zarnok-save backups party.dod --prune --keep 5");
+
 // ---- restore --------------------------------------------------------------
+
+namespace {
+
 
 struct RestoreOptions {
     std::string file;
@@ -462,11 +473,6 @@ void SetupRestore(CLI::App& app, RestoreOptions& o) {
 
 }  // namespace
 
-const Command BackupsCommand = MakeCommand<BackupsOptions, SetupBackups, RunBackups>(
-    "backups", "lists a savegame's backups, newest first, and how each differs from it; or prunes them",
-    "zarnok-save backups party.dod\n"
-    "zarnok-save backups --json party.dod\n"
-    "zarnok-save backups party.dod --prune --keep 5");
 const Command RestoreCommand = MakeCommand<RestoreOptions, SetupRestore, RunRestore>(
     "restore", "makes a savegame byte for byte one of its backups (a path, --latest or a number of the list)",
     "zarnok-save restore party.dod --latest\n"
