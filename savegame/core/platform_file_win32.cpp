@@ -218,8 +218,10 @@ public:
         WIN32_FIND_DATAW found;
         HANDLE h = ::FindFirstFileW(pattern.c_str(), &found);
         if (h == INVALID_HANDLE_VALUE) {
+            // No entry at all (a drive's root has no "."), or no such folder.
             const DWORD error = ::GetLastError();
-            return error == ERROR_FILE_NOT_FOUND ? IoError::None : FailureOf(error);
+            if (error == ERROR_FILE_NOT_FOUND) return IoError::None;
+            return error == ERROR_PATH_NOT_FOUND ? IoError::NotFound : FailureOf(error);
         }
         do {
             const std::string name = Utf8Path(found.cFileName);
