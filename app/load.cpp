@@ -2,13 +2,14 @@
 #include "app/Main.h"
 #include "app/pages.h"
 #include "app/messages.h"
+#include "savegame/core/messages.h"
 #include "ui/application.h"
 #include "ui/convert.h"
 
 #include <memory>
 
-std::string msg::OpenFailed(const std::string& file) { return "Unable to open " + file; }
-std::string msg::ReadFailed(const std::string& file) { return "Unable to read " + file; }
+std::string msg::OpenFailed(const std::string& file) { return OpenFailedText(file); }
+std::string msg::ReadFailed(const std::string& file) { return ReadFailedText(file); }
 std::string msg::WriteFailed(const std::string& file) {
     return "Unable to write " + file + ".\nThe savegame may be damaged: restore your backup.";
 }
@@ -18,13 +19,8 @@ std::string msg::WriteFailedNoBackup(const std::string& file) {
 std::string msg::NotReadBack(const std::string& file) {
     return "Your changes were written to " + file + ", but it could not be read back to check them.";
 }
-std::string msg::TooSmall(const std::string& file, int64_t size) {
-    return file + " is too small to be a savegame: " + std::to_string(size) + " bytes, at least " +
-           std::to_string(MinimumSaveSize) + " expected.";
-}
-std::string msg::TooLarge(const std::string& file, int64_t size) {
-    return file + " is too large to be a savegame: " + std::to_string(size) + " bytes.";
-}
+std::string msg::TooSmall(const std::string& file, int64_t size) { return TooSmallText(file, size); }
+std::string msg::TooLarge(const std::string& file, int64_t size) { return TooLargeText(file, size); }
 std::string msg::FileChanged(const std::string& file) {
     return file + " has changed since it was loaded.\nSave anyway and overwrite those changes?";
 }

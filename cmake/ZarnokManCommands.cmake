@@ -2,9 +2,16 @@
 # command holding that command's own --help, and EXAMPLES gathered from the
 # examples those helps end with. The man page thus says no more and no less
 # than the program's help.
-# Usage: cmake -DPROGRAM=path -DCOMMANDS=info,dump -DOUT=file.h2m -P ZarnokManCommands.cmake
+# The commands are the program's own list (its hidden --commands), so a new
+# command has its section without a word here.
+# Usage: cmake -DPROGRAM=path -DOUT=file.h2m -P ZarnokManCommands.cmake
 cmake_minimum_required(VERSION 3.25)
-string(REPLACE "," ";" COMMANDS "${COMMANDS}")
+execute_process(COMMAND ${PROGRAM} --commands OUTPUT_VARIABLE COMMANDS RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR COMMANDS STREQUAL "")
+  message(FATAL_ERROR "${PROGRAM} --commands failed")
+endif()
+string(STRIP "${COMMANDS}" COMMANDS)
+string(REPLACE "\n" ";" COMMANDS "${COMMANDS}")
 get_filename_component(name ${PROGRAM} NAME_WE)
 
 # roff: a backslash is \e, and a line may not start with a dot or a quote.

@@ -89,8 +89,7 @@ function(zarnok_package_programs)
   install(TARGETS ${found} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   add_custom_target(package-contents DEPENDS ${found} zarnok_linux_files)
   if("zarnok-save" IN_LIST found)
-    zarnok_man_from_help(zarnok-save "inspect, compare, check and change savegames"
-                         info dump diff check set apply export import)
+    zarnok_man_from_help(zarnok-save "inspect, compare, check and change savegames")
   endif()
 endfunction()
 cmake_language(DEFER CALL zarnok_package_programs)
@@ -122,11 +121,12 @@ zarnok_gzip(${zarnok_pkgsrc}/changelog ${zarnok_pkgbin}/changelog.gz)
 add_custom_target(zarnok_linux_files ALL
   DEPENDS zarnok_icons ${zarnok_pkgbin}/zarnok-editor.1.gz ${zarnok_pkgbin}/changelog.gz)
 
-# zarnok_man_from_help(TARGET DESCRIPTION [COMMAND...]): the man page of a
-# command-line program, made by help2man from the program's own --help and
-# --version, so that it never tells other options than the program has; with
-# COMMANDs, a section for each from its own --help, and EXAMPLES from the
-# examples those end with (cmake/ZarnokManCommands.cmake). The test build
+# zarnok_man_from_help(TARGET DESCRIPTION): the man page of a command-line
+# program with commands, made by help2man from the program's own --help and
+# --version, so that it never tells other options than the program has: a
+# section for each command the program lists (its --commands) from that
+# command's own --help, and EXAMPLES from the examples those end with
+# (cmake/ZarnokManCommands.cmake). The test build
 # does without help2man; scripts/make-deb.sh installs it.
 function(zarnok_man_from_help target description)
   find_program(ZARNOK_HELP2MAN help2man)
@@ -136,9 +136,8 @@ function(zarnok_man_from_help target description)
   endif()
   set(page ${zarnok_pkgbin}/${target}.1.gz)
   set(include ${zarnok_pkgbin}/${target}.h2m)
-  string(JOIN "," commands ${ARGN})
   add_custom_command(OUTPUT ${include}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DCOMMANDS=${commands} -DOUT=${include}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOUT=${include}
             -P ${PROJECT_SOURCE_DIR}/cmake/ZarnokManCommands.cmake
     DEPENDS ${target} ${PROJECT_SOURCE_DIR}/cmake/ZarnokManCommands.cmake VERBATIM)
   add_custom_command(OUTPUT ${page}

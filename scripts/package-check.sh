@@ -53,12 +53,16 @@ done
 
 pkgroot=$scratch/deb
 dpkg-deb -x "$deb" "$pkgroot"
-# zarnok-save's man page: a section per command, and examples.
+# zarnok-save's man page: a section for each command the program has, and
+# examples.
 if [[ " ${programs[*]} " == *" zarnok-save "* ]]; then
   sections=$(zcat "$pkgroot/usr/share/man/man1/zarnok-save.1.gz" | sed -n 's/^\.SH "*\([^"]*\)"*$/\1/p')
-  for section in "COMMAND INFO" "COMMAND DIFF" "COMMAND SET" "COMMAND APPLY" "COMMAND EXPORT" "COMMAND IMPORT" EXAMPLES; do
-    grep -qx "$section" <<<"$sections" || fail "the man page of zarnok-save has no section $section"
+  mapfile -t commands < <(build-pkg/tools/zarnok-save/zarnok-save --commands)
+  [ "${#commands[@]}" -gt 0 ] || fail "zarnok-save --commands lists no command"
+  for command in "${commands[@]}"; do
+    grep -qx "COMMAND ${command^^}" <<<"$sections" || fail "the man page of zarnok-save has no section for $command"
   done
+  grep -qx EXAMPLES <<<"$sections" || fail "the man page of zarnok-save has no EXAMPLES"
   echo "  zarnok-save(1) has a section per command and EXAMPLES"
 fi
 desktop-file-validate "$pkgroot/usr/share/applications/zarnok-editor.desktop"
@@ -79,7 +83,7 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 
 echo "-- lintian"
-lintian --fail-on error "$deb" 2> >(grep -v "root privileges" >&2) || fail "lintian found errors in $deb"
+lintian --fail-on error,warning "$deb" 2> >(grep -v "root privileges" >&2) || fail "lintian found errors or warnings in $deb"
 
 echo "-- cmake --install into a scratch root"
 installed=$scratch/install
@@ -110,6 +114,8 @@ if LC_ALL=C grep -n -v $'\r$' "$unzipped/README.txt"; then fail "README.txt has 
 for exe in "${winprograms[@]}"; do
   kind=$(file -b "$unzipped/$exe")
   [[ "$kind" == "PE32 executable ("*") Intel 80386"* ]] || fail "$exe: $kind"
+  # A user's download carries no symbols.
+  [[ "$kind" == *"stripped"* ]] || fail "$exe is not stripped: $kind"
 done
 python3 scripts/check-manifest.py "${winprograms[@]/#/$unzipped/}"
 echo "  holds ${winprograms[*]} and README.txt"

@@ -13,6 +13,8 @@
 #endif
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -78,6 +80,147 @@ TEST(Backup, IsWrittenFlushedAndVerifiedUnderANameOfItsOwnThenNamedAndTheFolderF
     ASSERT_EQ(files->files.count(kFirst), 1u);
     EXPECT_EQ(files->files[kFirst]->bytes, working->bytes);
     EXPECT_EQ(files->files.count(partial), 0u);
+}
+
+// Whatever the savegame's size, the copy moves through buffers of a chunk:
+// no read or write of the savegame or of its copy is larger.
+TEST(Backup, CopiesAndComparesAChunkAtATime) {
+    auto working = std::make_shared<MemoryFile>();
+    working->bytes = Pattern(2 * BackupChunk + 12345);
+    auto files = MemoryFileSystem::Around(working);
+    auto stream = files->OpenStream("editme.dod", OpenMode::Read);
+    const BackupResult result = MakeBackup(*files, "editme.dod", *stream, BackupTime());
+    ASSERT_EQ(result.status, BackupStatus::Made);
+    const MemoryFile& copy = *files->files.at(kFirst);
+    EXPECT_TRUE(copy.bytes == working->bytes);
+    for (const MemoryFile* file : {static_cast<const MemoryFile*>(working.get()), &copy}) {
+        int64_t read = 0;
+        for (const MemoryFile::Record& r : file->log) {
+            EXPECT_LE(r.count, BackupChunk);
+            if (r.op == MemoryFile::Op::Read) read += static_cast<int64_t>(r.count);
+        }
+        EXPECT_EQ(read, static_cast<int64_t>(working->bytes.size()) * (file == working.get() ? 2 : 1))
+            << "the savegame is read to copy it and to compare the copy with it, the copy once";
+    }
+
+    // A byte that comes back otherwise in the last chunk still fails it.
+    files->onCreate = [](const std::string&, MemoryFile& made) {
+        made.faults = [&made](MemoryFile::Op op, int64_t) {
+            if (op == MemoryFile::Op::Read && made.bytes.size() > 2 * BackupChunk) made.bytes.back() ^= 1;
+            return MemoryFile::Fault::None;
+        };
+    };
+    EXPECT_EQ(MakeBackup(*files, "editme.dod", *stream, BackupTime()).status, BackupStatus::Differs);
+}
+
+// Made through the savegame's writer, a backup first removes the copies of
+// this savegame that were cut short: only its own, and never a backup, kept
+// edits or another savegame's. Made through a reader, it leaves them.
+TEST(Backup, ItsWriterRemovesTheSavegamesCopiesCutShort) {
+    const std::set<std::string> ours = {"backups/editme-20260101-101010.dod.partial",
+                                        "backups/editme-20260101-101010-3.dod.partial"};
+    const std::set<std::string> others = {
+        "backups/other-20260101-101010.dod.partial",   "backups/editme-20260101-101010.dod",
+        "backups/editme-unsaved-20260101-101010.dod.json", "backups/editme-20260101-101010.dod.partial.old",
+        "backups/editme-2026-01-01.dod.partial",         "editme-20260101-101010.dod.partial",
+    };
+    for (const bool writer : {false, true}) {
+        SCOPED_TRACE(writer ? "the writer" : "a reader");
+        auto working = std::make_shared<MemoryFile>();
+        working->bytes = Pattern(3000);
+        auto files = MemoryFileSystem::Around(working);
+        for (const std::set<std::string>* names : {&ours, &others})
+            for (const std::string& name : *names) {
+                files->files[name] = std::make_shared<MemoryFile>();
+                files->files[name]->bytes = {1, 2, 3};
+            }
+        auto stream = files->OpenStream("editme.dod", writer ? OpenMode::ReadWrite : OpenMode::Read);
+        const BackupResult result = MakeBackup(*files, "editme.dod", *stream, BackupTime());
+        EXPECT_EQ(result.status, BackupStatus::Made);
+        for (const std::string& name : others) EXPECT_EQ(files->files.count(name), 1u) << name;
+        for (const std::string& name : ours) EXPECT_EQ(files->files.count(name), writer ? 0u : 1u) << name;
+    }
+}
+
+TEST(BackupNames, WhatAFileInTheFolderIsToOneSavegame) {
+    const struct {
+        const char* file;
+        BackupKind kind;
+        int number;
+        bool declined;
+    } cases[] = {
+        {"party-20261212-153007.dod", BackupKind::Backup, 1, false},
+        {"party-20261212-153007-2.dod", BackupKind::Backup, 2, false},
+        {"party-20261212-153007-10.dod", BackupKind::Backup, 10, false},
+        {"party-20261212-153007.dod.partial", BackupKind::Incomplete, 1, false},
+        {"party-20261212-153007-4.dod.partial", BackupKind::Incomplete, 4, false},
+        {"party-unsaved-20261212-153007.dod.json", BackupKind::Kept, 1, false},
+        {"party-unsaved-20261212-153007.dod-declined.json", BackupKind::Kept, 1, true},
+#ifdef _WIN32
+        {"PARTY-20261212-153007.DOD", BackupKind::Backup, 1, false},
+#endif
+    };
+    // None of the savegame's: no -1 (the first has none), no leading zero, no
+    // 13th month, a time cut short, another extension or stem, more after
+    // the name, kept edits that are no JSON.
+    const char* const none[] = {
+        "party-20261212-153007-1.dod", "party-20261212-153007-02.dod",      "party-20261312-153007.dod",
+        "party-20261212-1530.dod",     "party-20261212-153007.sav",         "party-20261212-153007.dod.old",
+        "party2-20261212-153007.dod",  "parts-20261212-153007.dod",         "party.dod",
+        "party-unsaved-20261212-153007.dod",
+#ifndef _WIN32
+        "PARTY-20261212-153007.DOD",  // letters' case counts here
+#endif
+    };
+    for (const char* name : none) EXPECT_FALSE(ParseBackupName(name, "party.dod").has_value()) << name;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::optional<BackupName> name = ParseBackupName(c.file, "party.dod");
+        ASSERT_TRUE(name.has_value());
+        EXPECT_EQ(name->kind, c.kind);
+        EXPECT_EQ(name->number, c.number);
+        EXPECT_EQ(name->declined, c.declined);
+        EXPECT_EQ(name->time.tm_year, 2026 - 1900);
+        EXPECT_EQ(name->time.tm_mon, 11);
+        EXPECT_EQ(name->time.tm_mday, 12);
+        EXPECT_EQ(name->time.tm_hour * 10000 + name->time.tm_min * 100 + name->time.tm_sec, 153007);
+    }
+    // A savegame without an extension, and one whose name starts with a dot.
+    EXPECT_TRUE(ParseBackupName("party-20261212-153007", "party").has_value());
+    EXPECT_TRUE(ParseBackupName(".hidden-20261212-153007", ".hidden").has_value());
+}
+
+// The folder's listing, as the platform's file system and the one in memory
+// give it: files with their sizes, and what is no file.
+TEST(BackupOnDisk, AFolderIsListedWithItsFilesSizes) {
+    WorkingFolder folder("listing");
+    fs::create_directory("backups");
+    Write("backups/a.dod", {1, 2, 3});
+    Write("backups/b.dod", {});
+    fs::create_directory("backups/sub");
+    std::map<std::string, std::pair<bool, int64_t>> expected = {
+        {"a.dod", {true, 3}}, {"b.dod", {true, 0}}, {"sub", {false, 0}}};
+#ifndef _WIN32
+    fs::create_symlink("a.dod", "backups/link.dod");
+    expected["link.dod"] = {false, 0};
+#endif
+    std::vector<FolderEntry> entries;
+    ASSERT_EQ(PlatformFileSystem()->ListFolder("backups", entries), IoError::None);
+    std::map<std::string, std::pair<bool, int64_t>> got;
+    for (const FolderEntry& e : entries) got[e.name] = {e.file, e.size};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(PlatformFileSystem()->ListFolder("missing", entries), IoError::NotFound);
+
+    MemoryFileSystem memory;
+    memory.files["backups/a.dod"] = std::make_shared<MemoryFile>();
+    memory.files["backups/a.dod"]->bytes = {1, 2, 3};
+    memory.files["backups/sub/deeper.dod"] = std::make_shared<MemoryFile>();
+    memory.files["editme.dod"] = std::make_shared<MemoryFile>();
+    ASSERT_EQ(memory.ListFolder("backups", entries), IoError::None);
+    got.clear();
+    for (const FolderEntry& e : entries) got[e.name] = {e.file, e.size};
+    EXPECT_EQ(got, (std::map<std::string, std::pair<bool, int64_t>>{{"a.dod", {true, 3}}}));
+    EXPECT_EQ(memory.ListFolder("missing", entries), IoError::NotFound);
 }
 
 // Files a crash, another program or an attacker left where the copy goes.

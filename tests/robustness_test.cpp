@@ -102,14 +102,15 @@ TEST_F(FaultSweep, EveryOperationOfASaveFailingAloneOrFromThereOn) {
     file->log.clear();
     Save();
     const std::vector<MemoryFile::Record> ops = file->log;
-    // One read of the values before the writes, one of the whole file for
-    // the backup, a write per changed value (name, Might, gold), one flush,
-    // and the read back's open and one read.
+    // One read of the values before the writes, two of the whole file (a
+    // chunk, at this size) for the backup, its copy and the comparison with
+    // the copy read back, a write per changed value (name, Might, gold), one
+    // flush, and the read back's open and one read.
     using Op = MemoryFile::Op;
     std::vector<Op> sequence;
     for (const MemoryFile::Record& r : ops) sequence.push_back(r.op);
-    ASSERT_EQ(sequence, (std::vector<Op>{Op::Open, Op::Read, Op::Read, Op::Write, Op::Write, Op::Write, Op::Sync, Op::Open,
-                                       Op::Read}));
+    ASSERT_EQ(sequence, (std::vector<Op>{Op::Open, Op::Read, Op::Read, Op::Read, Op::Write, Op::Write, Op::Write, Op::Sync,
+                                       Op::Open, Op::Read}));
     ASSERT_EQ(file->operations - start, static_cast<int64_t>(ops.size()));
 
     struct Kind {
@@ -208,10 +209,11 @@ private:
 };
 
 TEST_F(FaultSweep, FailedSeeksAndWritesOfTheStreamStopTheSave) {
-    // Seeks: the one read of the blocks, gold and food, the backup's one
-    // read; then the writes of the three values the edit changed: a name, a
+    // Seeks: the one read of the blocks, gold and food, the backup's two
+    // reads of its one chunk (the copy, and the comparison with the copy read
+    // back); then the writes of the three values the edit changed: a name, a
     // Might and the gold.
-    const int reads = 1 + 1, writes = 3;
+    const int reads = 1 + 2, writes = 3;
     const std::vector<bool> owned = OwnedBytes(static_cast<int64_t>(original.size()));
     for (bool seeks : {true, false}) {
         const int total = seeks ? reads + writes : writes;

@@ -4,11 +4,13 @@
 // happened.
 #include "tests/flows.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -351,8 +353,9 @@ TEST(SaveOnDiskSafety, AFileSizeLimitInsideTheWrittenSpanGivesTheFailureBoxAndNo
         }
 }
 
-// Sparse files at the boundary of what a savegame can be.
-TEST(SaveOnDiskSafety, OneByteShortOfTwoGibibytesLoadsAndSavesWithoutABackup) {
+// Sparse files at the boundary of what a savegame can be: the largest is
+// backed up, a chunk at a time, into a copy as sparse as the file.
+TEST(SaveOnDiskSafety, OneByteShortOfTwoGibibytesLoadsAndSavesWithABackup) {
     WorkingFolder folder("limit");
     const std::vector<uint8_t> tail = MakeSavegame({62, 0, false});
     {
@@ -370,11 +373,29 @@ TEST(SaveOnDiskSafety, OneByteShortOfTwoGibibytesLoadsAndSavesWithoutABackup) {
     EXPECT_EQ(h->TakeBoxes(), std::vector<ShownBox>{FileOpenedBox});
     h->User().TypeInto(*h->Form().FoodEdit, "12345");
     h->Answer(AnswerOk);
-    h->Answer(AnswerOk);
     h->User().Click(*h->Form().MainButton3);
-    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, NoBackupBox("the file is larger than 256 MiB"), FileOpenedBox}));
+    EXPECT_EQ(h->TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
     EXPECT_EQ(h->Form().FoodLabel->Caption(), "12345");
     EXPECT_EQ(std::filesystem::file_size(SaveFileName), static_cast<uintmax_t>(size));
+
+    std::vector<std::filesystem::path> backups;
+    for (const auto& e : std::filesystem::directory_iterator("backups")) backups.push_back(e.path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(backups[0]), static_cast<uintmax_t>(size));
+    {
+        std::ifstream copy(backups[0], std::ios::binary);
+        copy.seekg(size - static_cast<int64_t>(tail.size()));
+        std::vector<uint8_t> copied(tail.size());
+        copy.read(reinterpret_cast<char*>(copied.data()), static_cast<std::streamsize>(copied.size()));
+        EXPECT_TRUE(copied == tail) << "the copy ends as the savegame did before the save";
+        copy.seekg(size / 2);
+        char middle[4096];
+        copy.read(middle, sizeof middle);
+        EXPECT_TRUE(std::all_of(std::begin(middle), std::end(middle), [](char c) { return c == 0; }));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(backups[0].c_str(), &st), 0);
+    EXPECT_LT(static_cast<int64_t>(st.st_blocks) * 512, int64_t{64} << 20) << "the copy is sparse";
 
     std::filesystem::resize_file(SaveFileName, static_cast<uintmax_t>(size) + 1);
     h->User().Click(*h->Form().MainButton1);

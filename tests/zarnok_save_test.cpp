@@ -883,6 +883,44 @@ TEST(ZarnokSaveWrite, EveryWayAWriteEndsOnAFileInMemory) {
     }
 }
 
+// The program's commands come from one table: each one it lists has its
+// help, with its usage and an example of its own, and is in the main help;
+// a command it does not know is named with the list, and runs no other.
+TEST(ZarnokSaveCommands, EveryListedCommandHasHelpAndAnExampleAndAnUnknownOneRunsNone) {
+    const Ran list = RunTool({"--commands"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::vector<std::string> names;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    ASSERT_FALSE(names.empty());
+    for (const char* known : {"info", "dump", "diff", "check", "set", "apply", "export", "import"})
+        EXPECT_NE(std::find(names.begin(), names.end(), known), names.end()) << known;
+    const Ran top = RunTool({"--help"});
+    EXPECT_EQ(top.status, 0);
+    EXPECT_EQ(top.out.find("--commands"), std::string::npos) << "a hidden option";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const Ran help = RunTool({name, "--help"});
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_NE(help.out.find("Usage: zarnok-save " + name + " "), std::string::npos) << help.out;
+        const size_t example = help.out.find("\nExample");
+        ASSERT_NE(example, std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("\n  zarnok-save " + name + " ", example), std::string::npos) << help.out;
+        EXPECT_NE(top.out.find("\n  " + name + " "), std::string::npos) << top.out;
+    }
+
+    Folder folder;
+    const std::string missing = folder.Path("missing.dod");
+    for (const std::string unknown : {"frobnicate", "Check", "checks"}) {
+        const Ran r = RunTool({unknown, missing});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("zarnok-save: unknown command " + unknown + " (", 0), 0u) << r.err;
+        for (const std::string& name : names) EXPECT_NE(r.err.find(" " + name), std::string::npos) << name;
+        EXPECT_EQ(r.err.find("Unable to open"), std::string::npos) << "no command ran: " << r.err;
+    }
+}
+
 #ifndef _WIN32
 // The program itself, as a shell runs it.
 TEST(ZarnokSaveProgram, ExitStatusesAndAFifoThatDoesNotHang) {

@@ -60,7 +60,7 @@ Ran RunTool(std::vector<std::string> args) {
 }
 
 // With `input` as the standard input.
-Ran RunTool(std::vector<std::string> args, const std::string& input) {
+[[maybe_unused]] Ran RunTool(std::vector<std::string> args, const std::string& input) {
     args.insert(args.begin(), "zarnok-save");
     std::istringstream in(input);
     std::ostringstream out, err;

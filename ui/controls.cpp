@@ -2,6 +2,8 @@
 
 #include "ui/application.h"
 
+#include "savegame/core/windows1252.h"
+
 #include <algorithm>
 #include <array>
 
@@ -678,23 +680,12 @@ void TForm::UserTab(bool backwards) {
 
 // ---- Windows-1252 <-> Unicode -------------------------------------------------
 
-namespace {
-
-// 0x80..0x9F. The five bytes the code page leaves undefined keep their own
-// number, as the C1 controls, so that they come back as they went.
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-}  // namespace
-
 std::u16string UnicodeFromAnsi(const std::string& text) {
     std::u16string out;
     out.reserve(text.size());
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        out.push_back(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
+        out.push_back(static_cast<char16_t>(FromWindows1252(b)));
     }
     return out;
 }
@@ -703,10 +694,7 @@ std::optional<std::string> AnsiFromUnicode(const std::u16string& text) {
     std::string out;
     out.reserve(text.size());
     for (char16_t u : text) {
-        int b = -1;
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) b = u;
-        for (size_t i = 0; b < 0 && i < kHigh.size(); ++i)
-            if (kHigh[i] == u) b = static_cast<int>(0x80 + i);
+        const int b = ToWindows1252(u);
         if (b < 0) return std::nullopt;
         out.push_back(static_cast<char>(b));
     }

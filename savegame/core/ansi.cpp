@@ -21,23 +21,14 @@ std::string DisplayText(const std::string& utf8) {
 #else
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        // A byte that starts no valid sequence is a name's own 8-bit byte: kept.
-        const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        bool valid = length > 0 && i + static_cast<size_t>(length) <= utf8.size();
-        char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            out.push_back(static_cast<char>(b));
-            ++i;
+        const std::optional<Utf8Char> c = DecodeUtf8(utf8, i);
+        // A byte that starts no character is a name's own 8-bit byte: kept.
+        if (!c) {
+            out.push_back(utf8[i++]);
             continue;
         }
-        i += static_cast<size_t>(length);
-        const int mapped = ToWindows1252(c);
+        i += c->length;
+        const int mapped = ToWindows1252(c->code);
         out.push_back(mapped < 0 ? '?' : static_cast<char>(mapped));
     }
     return out;

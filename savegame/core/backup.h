@@ -7,14 +7,16 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
-inline constexpr int64_t MaximumBackupSize = int64_t{256} << 20;
+// A backup is copied, and read back, this many bytes at a time: the copy of a
+// savegame of any size takes two such buffers.
+inline constexpr size_t BackupChunk = size_t{4} << 20;
 
 enum class BackupStatus {
     Made,
     ReadFailed,  // the savegame itself could not be read
-    TooLarge,
     NoSpace,
     NoPermission,
     NameTooLong,
@@ -29,12 +31,15 @@ struct BackupResult {
     BackupStatus status = BackupStatus::Made;
     std::string path;  // the copy made, when made
 };
-// Copies the whole savegame, read through `stream`, to a new file in the
-// folder backups beside `workingPath`, flushes the copy, reads it back and
-// compares it, then names it backups/STEM-YYYYMMDD-HHMMSS.EXT (adding -2,
-// -3 ... before the extension rather than replacing anything) and flushes
-// the folder. A copy that failed is deleted; no copy ever has a backup's name
-// before it is whole.
+// Copies the whole savegame, read through `stream` a chunk at a time, to a new
+// file in the folder backups beside `workingPath`, flushes the copy, reads it
+// back and compares it with the savegame, then names it
+// backups/STEM-YYYYMMDD-HHMMSS.EXT (adding -2, -3 ... before the extension
+// rather than replacing anything) and flushes the folder. A copy that failed
+// is deleted; no copy ever has a backup's name before it is whole. Made
+// through the savegame's writer (a save's stream), it first removes the
+// savegame's .partial copies that a crash or a kill left behind: no writer
+// can be making one then.
 BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStream& stream, const std::tm& now);
 
 // The local time now, for a backup's name.
@@ -45,3 +50,21 @@ std::tm LocalTime();
 // refusal say the same.
 const char* BackupReasonText(BackupStatus status);
 
+
+// The folder a savegame's backups go to: backups beside it.
+std::string BackupFolder(const std::string& workingPath);
+
+// What a file in the backups folder is to one savegame: a backup of it
+// (STEM-YYYYMMDD-HHMMSS[-N].EXT), a copy cut short (the same with .partial
+// after it), or edits kept unsaved (STEM-unsaved-YYYYMMDD-HHMMSS[-N].EXT.json,
+// or ending -declined.json). Letters' case is ignored on Windows.
+enum class BackupKind { Backup, Incomplete, Kept };
+struct BackupName {
+    BackupKind kind = BackupKind::Backup;
+    std::tm time{};         // from the name, local time
+    int number = 1;         // the N of -N; 1 without one
+    bool declined = false;  // kept edits the user declined to save
+};
+// Nothing when `fileName` is none of these of the savegame named
+// `savegameName` (a file name, without its folder).
+std::optional<BackupName> ParseBackupName(const std::string& fileName, const std::string& savegameName);

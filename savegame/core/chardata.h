@@ -96,6 +96,13 @@ struct NumberField {
     uint8_t width;  // 1, 2 or 4 bytes, little-endian
     uint32_t CharData::*value;
     ValueName name;
+    // The largest value the game writes here, where that is less than the
+    // width holds: the command line refuses to write more, and check lists
+    // a larger one found in a file.
+    uint32_t largest = UINT32_MAX;
+
+    constexpr uint32_t WidthMax() const { return width >= 4 ? UINT32_MAX : (uint32_t{1} << (8 * width)) - 1; }
+    constexpr uint32_t Largest() const { return largest < WidthMax() ? largest : WidthMax(); }
 };
 inline constexpr NumberField NumberFields[] = {
     {684, 2, &CharData::Might, {"Might", "might"}},
@@ -108,8 +115,8 @@ inline constexpr NumberField NumberFields[] = {
     {7000, 2, &CharData::BirthYear, {"Birth year", "birth_year"}},
     {718, 2, &CharData::Age, {"Age", "age"}},
     {6988, 4, &CharData::SkillPoints, {"Skill points", "skill_points"}},
-    {683, 1, &CharData::Portrait, {"Portrait", "portrait"}},
-    {6972, 1, &CharData::Voice, {"Voice", "voice"}},
+    {683, 1, &CharData::Portrait, {"Portrait", "portrait"}, 27},  // the 28 portraits
+    {6972, 1, &CharData::Voice, {"Voice", "voice"}, 27},          // the 28 voices
 };
 inline constexpr ValueName NameValue{"Name", "name"};
 // The index of `member`'s line, or -1. (An index, not a pointer: GCC's

@@ -56,6 +56,7 @@ public:
     bool Read(void* buffer, size_t count) override;
     bool Write(const void* buffer, size_t count) override;
     bool Flush() override;
+    bool IsWriter() const override { return mode_ == OpenMode::ReadWrite; }
     IoError LastError() const { return file_->LastError(); }
 
 private:

@@ -1,14 +1,23 @@
 // The file operations of the editor: the savegame opened as it stands, and
 // what a backup beside it needs (a folder, a new file, its final name, the
-// folder flushed, removing a failed copy). The real file system and an in-memory one for tests both sit behind
+// folder flushed, removing a failed copy, the folder's listing). The real file system and an in-memory one for tests both sit behind
 // it, so every path of a save, the backup's included, runs in tests.
 #pragma once
 
 #include "savegame/core/file_stream.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+// An entry of a folder as a listing finds it; a link is not followed.
+struct FolderEntry {
+    std::string name;
+    bool file = false;  // a regular file (not a folder, a link or a device)
+    int64_t size = 0;   // a file's
+};
 
 class FileSystem {
 public:
@@ -36,6 +45,12 @@ public:
     // a crash.
     virtual IoError SyncFolder(const std::string& path) = 0;
     virtual bool Remove(const std::string& path) = 0;
+    // The entries of a folder, in no particular order, without "." and "..".
+    virtual IoError ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
+        (void)path;
+        entries.clear();
+        return IoError::Unsupported;
+    }
 
     // The savegame as a stream; a test may hand out a stream of its own.
     virtual std::unique_ptr<TStream> OpenStream(const std::string& path, OpenMode mode, IoError& error) {

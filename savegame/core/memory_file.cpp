@@ -144,3 +144,22 @@ bool MemoryFileSystem::Remove(const std::string& path) {
     events.push_back("remove " + path);
     return true;
 }
+
+IoError MemoryFileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    const std::string prefix = path.empty() ? "" : path + "/";
+    // Only what lies directly in the folder: a deeper path is a subfolder's.
+    auto direct = [&](const std::string& name) {
+        return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+               name.find('/', prefix.size()) == std::string::npos;
+    };
+    bool found = path.empty() || folders.count(path) > 0;
+    for (const auto& [name, file] : files) {
+        if (name.compare(0, prefix.size(), prefix) == 0) found = true;
+        if (direct(name) && file->exists)
+            entries.push_back({name.substr(prefix.size()), true, static_cast<int64_t>(file->bytes.size())});
+    }
+    for (const std::string& folder : folders)
+        if (direct(folder)) entries.push_back({folder.substr(prefix.size()), false, 0});
+    return found ? IoError::None : IoError::NotFound;
+}

@@ -60,6 +60,7 @@ public:
     IoError NameNew(const std::string& from, const std::string& to) override;
     IoError SyncFolder(const std::string& path) override;
     bool Remove(const std::string& path) override;
+    IoError ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override;
 
     std::map<std::string, std::shared_ptr<MemoryFile>> files;
     std::set<std::string> folders;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -244,6 +245,29 @@ public:
     }
 
     bool Remove(const std::string& path) override { return Unlink(path) == 0; }
+
+    IoError ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override {
+        entries.clear();
+        DIR* folder = ::opendir(path.empty() ? "." : path.c_str());
+        if (!folder) return FailureOf(errno);
+        errno = 0;
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat st {};
+            FolderEntry e{name, false, 0};
+            // A link is listed as what it is, not as what it points at.
+            if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+                e.file = true;
+                e.size = static_cast<int64_t>(st.st_size);
+            }
+            entries.push_back(std::move(e));
+            errno = 0;
+        }
+        const int error = errno;
+        ::closedir(folder);
+        return error == 0 ? IoError::None : FailureOf(error);
+    }
 
 private:
     static int Unlink(const std::string& path) {

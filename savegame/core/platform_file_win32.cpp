@@ -211,6 +211,30 @@ public:
     IoError SyncFolder(const std::string&) override { return IoError::None; }
 
     bool Remove(const std::string& path) override { return CurrentWin32Calls().deleteFile(WidePath(path).c_str()) != 0; }
+
+    IoError ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override {
+        entries.clear();
+        const std::wstring pattern = WidePath(path.empty() ? std::string(".") : path) + L"\\*";
+        WIN32_FIND_DATAW found;
+        HANDLE h = ::FindFirstFileW(pattern.c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE) {
+            // No entry at all (a drive's root has no "."), or no such folder.
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND) return IoError::None;
+            return error == ERROR_PATH_NOT_FOUND ? IoError::NotFound : FailureOf(error);
+        }
+        do {
+            const std::string name = Utf8Path(found.cFileName);
+            if (name == "." || name == "..") continue;
+            // A link (a reparse point) is listed as what it is, not as what it points at.
+            const bool file = !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+            const int64_t size = file ? static_cast<int64_t>((uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow) : 0;
+            entries.push_back({name, file, size});
+        } while (::FindNextFileW(h, &found));
+        const DWORD error = ::GetLastError();
+        ::FindClose(h);
+        return error == ERROR_NO_MORE_FILES ? IoError::None : FailureOf(error);
+    }
 };
 
 }  // namespace

@@ -33,6 +33,9 @@ public:
     // until then, so a command that wrote must flush and look at the result;
     // writes not flushed when the stream is released are dropped.
     virtual bool Flush() = 0;
+    // Opened for writing: as the savegame's one writer, holding its writer's
+    // lock (FileSystem::Open) until it is released.
+    virtual bool IsWriter() const { return false; }
 };
 
 // Opens the file named `path` as it stands; nullptr when it cannot be opened.

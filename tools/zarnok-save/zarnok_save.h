@@ -4,7 +4,9 @@
 #pragma once
 
 #include "savegame/core/savegame.h"
+#include "savegame/core/windows1252.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iosfwd>
@@ -32,10 +34,6 @@ int ExitStatus(int status, bool outputWritten, const RunOutcome& outcome, std::o
 // With nothing to read on standard input.
 int RunZarnokSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, FileSystem& files);
 
-// The bytes of a name as Windows-1252 text, in UTF-8. The five bytes that
-// code page leaves undefined become the C1 controls of the same number, so
-// every byte string maps to a different text.
-std::string Windows1252ToUtf8(const std::string& bytes);
 
 // A savegame as read: the decoded roster and party values, and the blocks'
 // own bytes, which the decoding does not keep whole.
@@ -84,7 +82,13 @@ struct DiffResult {
     // different sizes still compare value by value; their other bytes do not.
     bool sizesDiffer = false;
     bool readFailed = false;
+    // The bytes that differ in fields whose values do not.
+    int64_t rawBytes = 0;
     bool Identical() const { return fields.empty() && outsideRanges == 0 && !sizesDiffer; }
+    // The fields whose values differ.
+    int64_t Values() const {
+        return std::count_if(fields.begin(), fields.end(), [](const FieldDifference& f) { return !f.rawOnly; });
+    }
 };
 inline constexpr size_t OutsideRangesKept = 100;
 DiffResult DiffSaves(LoadedSave& a, LoadedSave& b);
