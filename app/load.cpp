@@ -113,8 +113,12 @@ void TMainForm::ShowRead(TObject* Sender, Savegame& read) {
     MainGroupBox4->SetEnabled(false);
     Saved = std::move(read);
     Characters = Saved.Characters;
-    MainNPCComboBox->Clear();
-    for (const CharData& entry : Characters) MainNPCComboBox->AddItem(entry.Name);
+    // The names in one list: added one at a time, each would have the
+    // native list emptied and filled again.
+    std::vector<std::string> names;
+    names.reserve(Characters.size());
+    for (const CharData& entry : Characters) names.push_back(entry.Name);
+    MainNPCComboBox->SetItems(std::move(names));
     PartyValues = Saved.Values;
     ShowParty(*this, PartyValues);
     CurrentCharacter = -1;
