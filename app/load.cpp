@@ -114,8 +114,12 @@ void TMainForm::ShowRead(TObject* Sender, Savegame& read) {
     MainGroupBox2a->SetEnabled(false);
     MainGroupBox4->SetEnabled(false);
     Edited.TakeOver(std::move(read));
-    MainNPCComboBox->Clear();
-    for (const CharData& entry : Characters) MainNPCComboBox->AddItem(entry.Name);
+    // The names in one list: added one at a time, each would have the
+    // native list emptied and filled again.
+    std::vector<std::string> names;
+    names.reserve(Characters.size());
+    for (const CharData& entry : Characters) names.push_back(entry.Name);
+    MainNPCComboBox->SetItems(std::move(names));
     ShowParty(*this, PartyValues);
     MainNPCComboBox->SetItemIndex(0);
     MainNPCComboBoxChange(Sender);

@@ -1,15 +1,23 @@
-// qt-first-load FILE LOADS: the Qt window, shown and painted, then LOAD
-// pressed LOADS times on FILE, each timed from the click to the end of the
-// first frame after it (see qt_first_frame.h). The boxes are answered OK by
-// script, without a window; the file is read once first, so that it is
-// cached. Prints "load_ms I MS" for each.
+// qt-first-load FILE LOADS [--at-once]: the Qt window, shown and painted,
+// then LOAD pressed LOADS times on FILE, each timed from the click to the end
+// of the first frame after it (see qt_first_frame.h). The boxes are answered
+// OK by script, without a window; the file is read once first, so that it is
+// cached. Prints "load_ms I MS" for each, and "handler_ms I MS", the part
+// of it up to the end of LOAD's handler (the rest is the frame).
+// The first press comes when the window has gone idle after its first frame
+// (it makes the character pages' widgets then, a slice at a time), as a
+// user's click comes a good while after the window appears; "ready_ms" is
+// how long after the first frame that was. With --at-once it comes right at
+// the first frame, and that LOAD makes whatever is left.
 #include "app/Main.h"
 #include "bench/qt_first_frame.h"
 #include "ui/qt/qt_backend.h"
 
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,20 +27,27 @@ namespace {
 
 std::string g_file;
 int g_loads = 0;
+bool g_atOnce = false;
+
+struct Timed {
+    double load = 0;     // the click to the end of the frame after it
+    double handler = 0;  // the click to the end of its handler
+};
 
 // Out of line and never folded into one, so that a profiler can collect the
 // first load on its own
 // (callgrind --toggle-collect=*FirstLoad*) or the later ones (*LaterLoad*).
-[[gnu::noinline]] double TimedLoad(QtBackend& backend, TMainForm& form, FrameWatch& watch) {
+[[gnu::noinline]] Timed TimedLoad(QtBackend& backend, TMainForm& form, FrameWatch& watch) {
     auto* button = static_cast<QPushButton*>(backend.WidgetOf(*form.MainButton1));
     watch.Arm(backend.WidgetOf(form));
     const long long start = MonotonicNs();
     button->click();
+    const long long handled = MonotonicNs();
     WaitForFrame(watch);
-    return static_cast<double>(MonotonicNs() - start) / 1e6;
+    return {static_cast<double>(MonotonicNs() - start) / 1e6, static_cast<double>(handled - start) / 1e6};
 }
-[[gnu::noipa]] double FirstLoad(QtBackend& b, TMainForm& f, FrameWatch& w) { return TimedLoad(b, f, w); }
-[[gnu::noipa]] double LaterLoad(QtBackend& b, TMainForm& f, FrameWatch& w) { return TimedLoad(b, f, w); }
+[[gnu::noipa]] Timed FirstLoad(QtBackend& b, TMainForm& f, FrameWatch& w) { return TimedLoad(b, f, w); }
+[[gnu::noipa]] Timed LaterLoad(QtBackend& b, TMainForm& f, FrameWatch& w) { return TimedLoad(b, f, w); }
 
 class ScriptedBackend final : public QtBackend {
 public:
@@ -50,9 +65,18 @@ public:
         watch.Arm(WidgetOf(form));
         Show(form);
         WaitForFrame(watch);
+        if (!g_atOnce) {
+            const long long frame = MonotonicNs();
+            const auto unmade = [&] {
+                return std::any_of(form.Components().begin(), form.Components().end(),
+                                   [](const auto& c) { return c->Peer() == nullptr; });
+            };
+            while (unmade()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            std::printf("ready_ms %.3f\n", static_cast<double>(MonotonicNs() - frame) / 1e6);
+        }
         for (int i = 1; i <= g_loads; ++i) {
-            const double ms = i == 1 ? FirstLoad(*this, main, watch) : LaterLoad(*this, main, watch);
-            std::printf("load_ms %d %.3f\n", i, ms);
+            const Timed t = i == 1 ? FirstLoad(*this, main, watch) : LaterLoad(*this, main, watch);
+            std::printf("load_ms %d %.3f\nhandler_ms %d %.3f\n", i, t.load, i, t.handler);
         }
         std::fflush(stdout);
     }
@@ -61,12 +85,13 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: qt-first-load FILE LOADS\n");
+    if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--at-once") != 0)) {
+        std::fprintf(stderr, "usage: qt-first-load FILE LOADS [--at-once]\n");
         return 2;
     }
     g_file = argv[1];
     g_loads = std::atoi(argv[2]);
+    g_atOnce = argc == 4;
     int qtArgc = 1;
     ScriptedBackend backend(qtArgc, argv);
     return RunEditor(backend);

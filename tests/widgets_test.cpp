@@ -153,6 +153,8 @@ TEST_F(WidgetTest, FontsComeFromTheParentUnlessSet) {
 class RecordingWidgetSet final : public TWidgetSet {
 public:
     std::vector<std::string> log;
+    int realised = 0;  // times the form said some controls got their peers
+    void Realised(TForm&) override { ++realised; }
 
     std::unique_ptr<TFormPeer> MakePeer(TForm& c) override { return std::make_unique<Form>(*this, c); }
     std::unique_ptr<TLabelPeer> MakePeer(TLabel& c) override { return std::make_unique<Captioned<TLabelPeer>>(*this, c); }
@@ -382,6 +384,63 @@ TEST_F(PeerTest, APagesControlsGetPeersWhenItsTabIsFirstShown) {
     sheet->SetTabVisible(true);
     EXPECT_NE(edit->Peer(), nullptr);
     EXPECT_TRUE(Heard("Edit").contains("Edit.Text"));
+}
+
+// A window idle after its first frame gives the controls of the pages whose
+// tab is hidden their peers a slice at a time: each control once, a
+// container before what it holds, and the focus chain made when the last is
+// made. A tab shown before then makes the rest of its page at once, and the
+// slices after it leave that page alone.
+TEST_F(PeerTest, AnIdleWindowGivesTheHiddenPagesControlsPeersASliceAtATime) {
+    auto* later = form.Make<TTabSheet>("Later", pages);
+    later->SetTabVisible(false);
+    sheet->SetTabVisible(false);
+    auto* laterGroup = form.Make<TGroupBox>("LaterGroup", later);
+    for (int i = 0; i < 24; ++i) {
+        form.Make<TCheckBox>("Spell" + std::to_string(i), group);
+        form.Make<TEdit>("LaterEdit" + std::to_string(i), laterGroup);
+    }
+    form.Realise(widgets);
+    const auto madeOnes = [&] {
+        return std::count_if(form.Components().begin(), form.Components().end(), [](const auto& c) { return c->Peer() != nullptr; });
+    };
+    const auto total = static_cast<long>(form.Components().size());
+    ASSERT_EQ(madeOnes(), 3) << "the page control and its two sheets";
+    const int chainsAtStart = widgets.realised;
+
+    EXPECT_TRUE(form.RealiseIdle());
+    const long afterOne = madeOnes();
+    EXPECT_GT(afterOne, 3);
+    EXPECT_LT(afterOne, total) << "one slice, not everything at once";
+    EXPECT_EQ(widgets.realised, chainsAtStart) << "no focus chain for controls no one can reach yet";
+
+    sheet->SetTabVisible(true);
+    for (const auto& c : form.Components()) {
+        if (c->Sheet() != sheet) continue;
+        EXPECT_NE(c->Peer(), nullptr) << c->Name << ": its tab is shown";
+    }
+    const int chainsAfterTab = widgets.realised;
+    EXPECT_EQ(chainsAfterTab, chainsAtStart + 1);
+
+    int slices = 1;
+    while (form.RealiseIdle()) ASSERT_LT(++slices, 100);
+    EXPECT_EQ(madeOnes(), total);
+    EXPECT_EQ(widgets.realised, chainsAfterTab + 1) << "the focus chain once, after the last slice";
+    EXPECT_FALSE(form.RealiseIdle());
+
+    // Each control heard everything once, after its container.
+    const auto firstHeard = [&](const std::string& name) {
+        const auto at = std::find_if(widgets.log.begin(), widgets.log.end(),
+                                     [&](const std::string& e) { return e.starts_with(name + "."); });
+        return at - widgets.log.begin();
+    };
+    for (const auto& c : form.Components()) {
+        SCOPED_TRACE(c->Name);
+        EXPECT_EQ(std::count(widgets.log.begin(), widgets.log.end(), c->Name + ".Bounds 0 0 0 0"), 1);
+        if (c->Parent() != &form) {
+            EXPECT_LT(firstHeard(c->Parent()->Name), firstHeard(c->Name));
+        }
+    }
 }
 
 // The editor names its controls once, as it builds the window, long before

@@ -562,6 +562,25 @@ void TForm::Realise(TWidgetSet& widgets) {
     widgets.Realised(*this);
 }
 
+bool TForm::RealiseIdle() {
+    if (!widgets_) return false;
+    // A slice small enough that a click arriving meanwhile waits for it
+    // unnoticed: a radio group of 28 buttons is the largest control.
+    constexpr int kSlice = 12;
+    int made = 0;
+    // In the order they were made: a container before what it holds.
+    for (; idleNext_ < owned_.size() && made < kSlice; ++idleNext_)
+        if (TControl& c = *owned_[idleNext_]; !c.Peer()) {
+            c.Realise(*widgets_);
+            ++made;
+        }
+    // The focus chain once, when the last is made: until their tab is
+    // shown, no one can reach them.
+    const bool more = idleNext_ < owned_.size();
+    if (made && !more) widgets_->Realised(*this);
+    return more;
+}
+
 void TForm::RealiseSheet(TTabSheet& sheet) {
     bool any = false;
     for (auto& c : owned_)

@@ -26,7 +26,8 @@
 //  - focus set from code is asked of the native window, which reports the
 //    move as it reports every other;
 //  - which controls have native peers: all but those on a page whose tab is
-//    hidden, until it is shown.
+//    hidden, until it is shown, or until the window, idle after its first
+//    frame, has given them theirs a slice at a time.
 #pragma once
 
 #include "ui/peers.h"
@@ -469,6 +470,11 @@ public:
     // (for pages whose tab is hidden) once their tab is shown.
     void Realise(TWidgetSet& widgets) override;
     TWidgetSet* Widgets() const { return widgets_; }
+    // The window is idle after its first frame: a few more of the controls
+    // still without a peer (those on pages whose tab is hidden) get theirs,
+    // so that the tab shown later finds them made. Whether any are left; a
+    // tab shown before they are all made makes the rest of its page at once.
+    bool RealiseIdle();
 
     TControl* ActiveControl() const { return focused_; }
     // Native keyboard focus moved to `target` (null: to none of the
@@ -529,6 +535,7 @@ private:
     std::vector<Key> shortCuts_;
     TControl* focused_ = nullptr;
     TWidgetSet* widgets_ = nullptr;
+    size_t idleNext_ = 0;  // where RealiseIdle goes on in owned_
     bool shown_ = false;
 };
 

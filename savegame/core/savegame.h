@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The party's values, which lie outside the character blocks.
@@ -65,10 +67,28 @@ inline constexpr int64_t RegionAnchor = FoodAnchor;
 inline constexpr size_t RegionSize = size_t(FoodAnchor - RosterAnchor) + size_t{CharacterCount} * CharacterBlockSize;
 constexpr int64_t RegionPosition(int64_t fileSize) { return fileSize - RegionAnchor; }
 
+// Bytes that a read overwrites whole are made without being zeroed first:
+// zeroing the region's 263 KiB before each read touched every page twice.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 // The file's 36 blocks and the party's bytes, as one read of the region.
 struct FileBlocks {
     int64_t size = 0;
-    std::vector<uint8_t> region;  // RegionSize bytes from RegionPosition(size)
+    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> region;  // RegionSize bytes from RegionPosition(size)
     std::span<const uint8_t, CharacterBlockSize> Block(int i) const {
         return std::span<const uint8_t, CharacterBlockSize>(region.data() + BlockOffset(i), CharacterBlockSize);
     }

@@ -60,6 +60,28 @@ TEST_F(QtWindow, TabsAreHiddenUntilTheFirstLoad) {
     EXPECT_EQ(tabs->currentIndex(), 2);
 }
 
+// Idle after its first frame, the window makes the widgets of the pages whose
+// tabs are hidden, a slice at a time between events: the first LOAD, which
+// shows those tabs, makes none, and Tab then walks the page it shows.
+TEST_F(QtWindow, TheIdleWindowMakesThePagesWidgetsBeforeTheFirstLoad) {
+    const auto unmade = [&] {
+        return std::count_if(form().Components().begin(), form().Components().end(),
+                             [](const auto& c) { return c->Peer() == nullptr; });
+    };
+    for (int round = 0; unmade() > 0 && round < 1000; ++round) QApplication::processEvents();
+    EXPECT_EQ(unmade(), 0);
+    QWidget* window = h->Backend().Window(form());
+    const auto widgets = [&] { return window->findChildren<QWidget*>().size(); };
+    const auto before = widgets();
+    Load();
+    EXPECT_EQ(widgets(), before) << "the LOAD made widgets";
+    h->User().ShowPage(*form().PageControl1, *form().BasicTabSheet);
+    h->User().Focus(*form().MightEdit);
+    h->User().Tab();
+    EXPECT_EQ(form().ActiveControl(), form().IntellectEdit);
+    EXPECT_EQ(QApplication::focusWidget(), W(form().IntellectEdit));
+}
+
 TEST_F(QtWindow, DisabledGroupsTakeNoInput) {
     EXPECT_FALSE(W(form().GoldEdit)->isEnabled());
     EXPECT_FALSE(W(form().MainButton3)->isEnabled());

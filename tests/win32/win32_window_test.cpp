@@ -57,6 +57,39 @@ TEST_F(Win32Window, HiddenTabsAreTakenOutAndPutBackInOrder) {
     EXPECT_FALSE(IsWindowVisible(W(form().MainTabSheet)));
 }
 
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+// Idle after its first frame, the window makes the windows of the pages whose
+// tabs are hidden, a slice at a time between messages: the first LOAD, which
+// shows those tabs, makes none, and Tab then walks the page it shows.
+TEST_F(Win32Window, TheIdleWindowMakesThePagesWindowsBeforeTheFirstLoad) {
+    HWND main = h->Backend().MainWindow();
+    RedrawWindow(main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_EQ(W(form().MightEdit), nullptr) << "not made for the first frame";
+    for (int round = 0; h->Backend().RealiseWhileIdle(form()); ++round) {
+        ASSERT_LT(round, 1000);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    for (const auto& c : form().Components()) EXPECT_NE(c->Peer(), nullptr) << c->Name;
+    const auto windows = [&] {
+        int n = 0;
+        EnumChildWindows(main, CountWindow, reinterpret_cast<LPARAM>(&n));
+        return n;
+    };
+    const int before = windows();
+    Load();
+    EXPECT_EQ(windows(), before) << "the LOAD made windows";
+    h->User().ShowPage(*form().PageControl1, *form().BasicTabSheet);
+    h->User().Focus(*form().MightEdit);
+    h->User().Tab();
+    EXPECT_EQ(form().ActiveControl(), form().IntellectEdit);
+    EXPECT_EQ(GetFocus(), W(form().IntellectEdit));
+}
+
 TEST_F(Win32Window, DisabledGroupsTakeNoInput) {
     EXPECT_FALSE(IsWindowEnabled(W(form().GoldEdit)));
     EXPECT_FALSE(IsWindowEnabled(W(form().MainButton3)));

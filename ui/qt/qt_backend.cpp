@@ -632,6 +632,34 @@ private:
     TPosition position_ = TPosition::poScreenCenter;
 };
 
+// From the window's first paint on, the form's controls still without a
+// widget get theirs a slice at a time whenever the event loop has nothing
+// else to do; what is left when a tab is shown is the layer's to finish.
+class IdleRealiser final : public QObject {
+public:
+    IdleRealiser(TForm& form, QWidget* window) : QObject(window), form_(form) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Posted from inside the first frame's painting, the first slice
+        // runs once that frame is out.
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            Next();
+        }
+        return false;
+    }
+
+private:
+    void Next() {
+        QTimer::singleShot(0, this, [this] {
+            if (form_.RealiseIdle()) Next();
+            else deleteLater();
+        });
+    }
+    TForm& form_;
+};
+
 QWidget* ParentWidget(const TControl& c) {
     QWidget* parent = c.Parent() ? QtBackend::WidgetOf(*c.Parent()) : nullptr;
     if (!parent) throw std::logic_error("no native widget for the parent of " + c.Name);
@@ -775,6 +803,8 @@ void QtBackend::Show(TForm& form) {
     // Once Qt has put the window up, not before: what the form has to say
     // at that moment goes over it.
     QTimer::singleShot(0, window, [&form] { form.UserShown(); });
+    if (!window->findChild<QObject*>(QStringLiteral("zarnokIdleRealiser"), Qt::FindDirectChildrenOnly))
+        (new IdleRealiser(form, window))->setObjectName(QStringLiteral("zarnokIdleRealiser"));
 }
 
 void QtBackend::Run(TForm& mainForm) {

@@ -444,12 +444,22 @@ bool Win32Backend::TranslateShortCut(const MSG& msg) {
     return taken;
 }
 
+bool Win32Backend::RealiseWhileIdle(TForm& form) {
+    MSG msg;
+    bool more = true;
+    while (more && WindowOf(form) && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) more = form.RealiseIdle();
+    return more;
+}
+
 void Win32Backend::Run(TForm& mainForm) {
     Show(mainForm);
     // The wide API: a character from a keyboard of another script reaches
     // the edit whole, for the layer to refuse.
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    bool idleWork = true;
+    for (;;) {
+        if (idleWork) idleWork = RealiseWhileIdle(mainForm);
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
         if (TranslateShortCut(msg)) continue;
         if (main_ && IsDialogMessageW(main_, &msg)) continue;
         TranslateMessage(&msg);

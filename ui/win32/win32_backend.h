@@ -29,6 +29,10 @@ public:
 
     // Positions the window, centred on the work area, and shows it.
     void Show(TForm& form);
+    // Nothing queued for the thread, not even a paint: the window's frame is
+    // out, and the controls still without a window get theirs, a slice at a
+    // time until something arrives. Whether any are left.
+    bool RealiseWhileIdle(TForm& form);
     // A key with Ctrl that a form has as a shortcut: given to the form, and
     // true, for the message loop to pass it by.
     bool TranslateShortCut(const MSG& msg);
