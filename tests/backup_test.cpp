@@ -166,7 +166,7 @@ TEST(BackupNames, WhatAFileInTheFolderIsToOneSavegame) {
     const char* const none[] = {
         "party-20261212-153007-1.dod", "party-20261212-153007-02.dod",      "party-20261312-153007.dod",
         "party-20261212-1530.dod",     "party-20261212-153007.sav",         "party-20261212-153007.dod.old",
-        "party2-20261212-153007.dod",  "parts-20261212-153007.dod",         "party.dod",
+        "party2-20261212-153007.dod",  "partz-20261212-153007.dod",         "party.dod",
         "party-unsaved-20261212-153007.dod",
 #ifndef _WIN32
         "PARTY-20261212-153007.DOD",  // letters' case counts here

@@ -31,10 +31,10 @@ BackupStatus StatusOf(IoError error, BackupStatus otherwise = BackupStatus::Writ
 constexpr int MaximumNamesPerSecond = 999;
 
 // A savegame's name as its backups' names take it apart.
-struct NameParts {
+struct StemAndExtension {
     std::string stem, extension;
 };
-NameParts PartsOf(const std::string& name) {
+StemAndExtension SplitName(const std::string& name) {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return {name, ""};
     return {name.substr(0, dot), name.substr(dot)};
@@ -116,12 +116,12 @@ bool AllZero(const uint8_t* p, size_t n) {
 std::string BackupFolder(const std::string& workingPath) { return JoinPath(FolderOf(workingPath), "backups"); }
 
 std::optional<BackupName> ParseBackupName(const std::string& fileName, const std::string& savegameName) {
-    const NameParts parts = PartsOf(savegameName);
+    const StemAndExtension split = SplitName(savegameName);
     BackupName name;
     size_t at = 0;
-    if (!Take(fileName, at, parts.stem + "-")) return std::nullopt;
+    if (!Take(fileName, at, split.stem + "-")) return std::nullopt;
     const size_t afterStem = at;
-    if (Take(fileName, at, "unsaved-") && TakeStamp(fileName, at, name) && Take(fileName, at, parts.extension)) {
+    if (Take(fileName, at, "unsaved-") && TakeStamp(fileName, at, name) && Take(fileName, at, split.extension)) {
         const std::string rest = fileName.substr(at);
         name.kind = BackupKind::Kept;
         if (SameText(rest, ".json")) return name;
@@ -130,7 +130,7 @@ std::optional<BackupName> ParseBackupName(const std::string& fileName, const std
     }
     at = afterStem;
     name = BackupName{};
-    if (!TakeStamp(fileName, at, name) || !Take(fileName, at, parts.extension)) return std::nullopt;
+    if (!TakeStamp(fileName, at, name) || !Take(fileName, at, split.extension)) return std::nullopt;
     const std::string rest = fileName.substr(at);
     if (rest.empty()) return name;
     name.kind = BackupKind::Incomplete;
@@ -144,17 +144,17 @@ BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStre
     if (const IoError e = files.MakeFolder(folder); e != IoError::None) return {StatusOf(e), {}};
 
     const std::string name = FileNameOf(workingPath);
-    const NameParts parts = PartsOf(name);
+    const StemAndExtension split = SplitName(name);
     char stamp[80];
     std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
                   now.tm_hour, now.tm_min, now.tm_sec);
     auto backupName = [&](int n) {
         // Built by appending: GCC 12 takes the concatenation of temporaries
         // here for an overlapping copy.
-        std::string copyName = parts.stem;
+        std::string copyName = split.stem;
         copyName.append(stamp);
         if (n > 1) copyName.append("-").append(std::to_string(n));
-        copyName.append(parts.extension);
+        copyName.append(split.extension);
         return JoinPath(folder, copyName);
     };
 
