@@ -11,9 +11,6 @@
 #include <chrono>
 #include <thread>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 namespace {
 
@@ -234,39 +231,5 @@ TEST(HostilePatches, AreRefusedInOneLineAndWriteNothing) {
     EXPECT_EQ(Read(path).Values.Gold, 0u);
 }
 
-#ifndef _WIN32
-// Output that cannot be written after the file was: exit status 1 (2 would
-// say nothing was written), the news on the standard error with the backup
-// to restore, and the file holding the new value.
-TEST(WriteThenNoOutput, SaysTheFileWasWrittenAndNamesTheBackup) {
-    Folder folder;
-    const std::string path = folder.Put("party.dod", MakeSavegame({11, 0, false}));
-    const std::string errPath = folder.Path("err.txt");
-    auto run = [&](const std::string& args) {
-        const std::string command = "timeout 30 '" ZARNOK_SAVE_PROGRAM "' " + args + " >/dev/full 2>'" + errPath + "'";
-        const int raw = std::system(command.c_str());
-        std::ifstream text(errPath);
-        return std::make_pair(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-                              std::string((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>()));
-    };
-    auto [status, err] = run("set '" + path + "' gold=11");
-    EXPECT_EQ(status, 1);
-    const std::string start = "zarnok-save: " + path + " was written, but the list of changes could not be written "
-                              "to the standard output; backup: " + folder.Path("backups/party-");
-    EXPECT_EQ(err.substr(0, start.size()), start) << err;
-    EXPECT_EQ(Read(path).Values.Gold, 11u);
-
-    std::tie(status, err) = run("set --no-backup '" + path + "' gold=12");
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, "zarnok-save: " + path + " was written, but the list of changes could not be written to the "
-                   "standard output; no backup was made\n");
-    EXPECT_EQ(Read(path).Values.Gold, 12u);
-
-    // Nothing written: still an error, 2.
-    std::tie(status, err) = run("set --dry-run '" + path + "' gold=13");
-    EXPECT_EQ(status, 2);
-    EXPECT_EQ(err, "zarnok-save: Unable to write to the standard output\n");
-}
-#endif
 
 }  // namespace

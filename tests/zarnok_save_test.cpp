@@ -984,6 +984,25 @@ TEST(ZarnokSaveProgram, FullOutputParserErrorsAndHelp) {
         EXPECT_EQ(status, 2) << command;
         EXPECT_EQ(err, "zarnok-save: Unable to write to the standard output\n") << command;
     }
+    // After a write: exit status 1 (2 would say nothing was written), the
+    // news on the standard error with the backup to restore, and the file
+    // holding the new value.
+    {
+        auto [status, err] = run("set '" + plain + "' gold=11 >/dev/full");
+        EXPECT_EQ(status, 1);
+        const std::string start = "zarnok-save: " + plain + " was written, but the list of changes could not be "
+                                  "written to the standard output; backup: " + folder.Path("backups/plain-");
+        EXPECT_EQ(err.substr(0, start.size()), start) << err;
+        EXPECT_EQ(Decoded(plain).Values.Gold, 11u);
+        std::tie(status, err) = run("set --no-backup '" + plain + "' gold=12 >/dev/full");
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err, "zarnok-save: " + plain + " was written, but the list of changes could not be written to the "
+                       "standard output; no backup was made\n");
+        EXPECT_EQ(Decoded(plain).Values.Gold, 12u);
+        std::tie(status, err) = run("set --dry-run '" + plain + "' gold=13 >/dev/full");
+        EXPECT_EQ(status, 2) << "nothing written: still 2";
+        EXPECT_EQ(err, "zarnok-save: Unable to write to the standard output\n");
+    }
     const struct {
         std::string args;
         std::string err;
