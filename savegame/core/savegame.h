@@ -228,6 +228,11 @@ SaveResult SaveSavegame(FileSystem& files, TStream& stream, const SaveRequest& r
 
 // The values of `roster` and `values` that `file` does not hold, and their writes.
 SavePlan PlanSave(const FileBlocks& file, const Roster& roster, const Party& values);
+// The same on the file's own blocks, which become the plan's `after`. With
+// `fileHolds`, the values the file is known to hold (decoded from these very
+// bytes), a character equal to its entry there has nothing to write and its
+// fields are not compared one by one.
+SavePlan PlanSave(FileBlocks&& file, const Roster& roster, const Party& values, const Roster* fileHolds = nullptr);
 
 // Saves `edited` over the file `saved` was read from: no backup, and the
 // file changed since is written over. For tools and tests.
