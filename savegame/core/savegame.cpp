@@ -20,6 +20,38 @@ static_assert(RegionAnchor - GoldAnchor + 4 <= RegionAnchor - RosterAnchor);
 static_assert(RegionAnchor - FoodAnchor + 4 <= RegionAnchor - GoldAnchor);
 static_assert(RegionSize == size_t{269564});
 
+namespace {
+
+// The region blocks the thread keeps for its next reads: enough for a save's
+// guard, its plan and its read back.
+struct RegionBlocks {
+    std::vector<void*> kept;
+    ~RegionBlocks() {
+        for (void* block : kept) ::operator delete(block);
+    }
+};
+thread_local RegionBlocks g_regionBlocks;
+constexpr size_t kRegionBlocksKept = 3;
+
+}  // namespace
+
+void* TakeRegionBlock(size_t bytes) {
+    std::vector<void*>& kept = g_regionBlocks.kept;
+    if (bytes != RegionSize || kept.empty()) return ::operator new(bytes);
+    void* block = kept.back();
+    kept.pop_back();
+    return block;
+}
+
+void GiveRegionBlock(void* block, size_t bytes) {
+    std::vector<void*>& kept = g_regionBlocks.kept;
+    if (bytes == RegionSize && kept.size() < kRegionBlocksKept) {
+        kept.push_back(block);
+        return;
+    }
+    ::operator delete(block);
+}
+
 bool ReadBlocks(TStream& stream, int64_t size, FileBlocks& out) {
     out.size = size;
     out.region.resize(RegionSize);
