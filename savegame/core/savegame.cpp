@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -50,6 +51,14 @@ void GiveRegionBlock(void* block, size_t bytes) {
         return;
     }
     ::operator delete(block);
+}
+
+void KeepRegionBlock() {
+    std::vector<void*>& kept = g_regionBlocks.kept;
+    if (!kept.empty()) return;
+    void* block = ::operator new(RegionSize);
+    std::memset(block, 0, RegionSize);
+    kept.push_back(block);
 }
 
 bool ReadBlocks(TStream& stream, int64_t size, FileBlocks& out) {

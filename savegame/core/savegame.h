@@ -73,6 +73,10 @@ constexpr int64_t RegionPosition(int64_t fileSize) { return fileSize - RegionAnc
 // fault a page, most of a save's time beside its flush.
 void* TakeRegionBlock(size_t bytes);
 void GiveRegionBlock(void* block, size_t bytes);
+// The thread keeps a region block with every page touched, for its next read:
+// done while a window waits for its user, the first load's read then lands
+// in memory already mapped instead of faulting its pages in one by one.
+void KeepRegionBlock();
 
 template <class T>
 struct RegionAllocator {
