@@ -1,4 +1,5 @@
 #!/bin/sh
 # The Windows start-up program under Wine, for bench/startup: passes "--bare"
-# on, so the editor and the bare window start the same way.
-exec wine "$ZARNOK_WIN32_STARTUP" "$@"
+# and "--plain" on, so every variant starts the same way; $WINE names the
+# loader (the 64-bit one where it is not the default).
+exec "${WINE:-wine}" "$ZARNOK_WIN32_STARTUP" "$@"
