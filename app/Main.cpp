@@ -105,6 +105,8 @@ TMainForm::TMainForm() : TForm("MainForm") {
             SpellCheckBoxes[r][static_cast<size_t>(k - 1)] =
                 Named<TCheckBox>(SpellRows[r].boxPrefix + std::to_string(k));
 
+    // The first LOAD reads into memory made while the window waited for it.
+    OnIdle = [](TObject*) { KeepRegionBlock(); };
     MainButton1->OnClick = [this](TObject* sender) { MainButton1Click(sender); };
     MainButton3->OnClick = [this](TObject* sender) { MainButton3Click(sender); };
     // Saving as documents are saved, from whichever page is shown.

@@ -4,9 +4,16 @@
 //   editor      PROGRAM
 //   bare        PROGRAM --bare W H, W and H the size the editor's window had
 //   reference   PROGRAM --reference
+//   plain       PROGRAM --plain
 // The program prints either "frame_ns N" (the monotonic clock at its first
 // frame, counted here from the fork) or "elapsed_ms X" (measured inside the
 // process, from its creation), then "peak_kib N" and "size W H".
+// Beside the times, the CPU time the process used in all (user and system,
+// from its exit status) and, with ZARNOK_SERVER_PID naming a server process
+// (Wine's), that server's CPU time over the run, read from its schedstat
+// ZARNOK_SERVER_SETTLE_MS after the program ended, so that what the server
+// does for its end counts too.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,11 +38,27 @@ struct Run {
     double ms = 0;
     long peakKiB = 0;
     int width = 0, height = 0;
+    double cpuMs = 0;
+    double serverMs = -1;  // none watched
 };
+
+// The CPU time a process has had, in nanoseconds (the first field of its
+// schedstat), or -1.
+long long ServerNs() {
+    static const char* pid = std::getenv("ZARNOK_SERVER_PID");
+    if (!pid || !*pid) return -1;
+    std::FILE* f = std::fopen(("/proc/" + std::string(pid) + "/schedstat").c_str(), "r");
+    if (!f) return -1;
+    long long ns = -1;
+    if (std::fscanf(f, "%lld", &ns) != 1) ns = -1;
+    std::fclose(f);
+    return ns;
+}
 
 Run Once(const std::vector<std::string>& command) {
     int out[2];
     if (pipe(out) != 0) std::exit(1);
+    const long long serverBefore = ServerNs();
     const long long start = MonotonicNs();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -54,9 +77,17 @@ Run Once(const std::vector<std::string>& command) {
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
     close(out[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
 
     Run run;
+    run.cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    if (serverBefore >= 0) {
+        if (const char* settle = std::getenv("ZARNOK_SERVER_SETTLE_MS")) usleep(static_cast<useconds_t>(std::atoi(settle)) * 1000);
+        const long long serverAfter = ServerNs();
+        if (serverAfter >= 0) run.serverMs = static_cast<double>(serverAfter - serverBefore) / 1e6;
+    }
     bool timed = false;
     std::istringstream lines(text);
     for (std::string key; lines >> key;) {
@@ -105,11 +136,12 @@ int main(int argc, char** argv) {
     auto commandOf = [&](const std::string& variant) -> std::vector<std::string> {
         if (variant == "bare") return {program, "--bare", std::to_string(first.width), std::to_string(first.height)};
         if (variant == "reference") return {program, "--reference"};
+        if (variant == "plain") return {program, "--plain"};
         return {program};
     };
     for (const std::string& v : variants) Once(commandOf(v));
 
-    std::map<std::string, std::vector<double>> ms;
+    std::map<std::string, std::vector<double>> ms, cpu, server;
     std::map<std::string, std::vector<long>> peak;
     for (int i = 0; i < runs; ++i) {
         // Each round starts with another variant, so none always follows the
@@ -119,10 +151,15 @@ int main(int argc, char** argv) {
             const Run r = Once(commandOf(v));
             ms[v].push_back(r.ms);
             peak[v].push_back(r.peakKiB);
+            cpu[v].push_back(r.cpuMs);
+            if (r.serverMs >= 0) server[v].push_back(r.serverMs);
         }
     }
     std::printf("runs %d\nwindow %d %d\n", runs, first.width, first.height);
-    for (const std::string& v : variants)
-        std::printf("startup_%s_ms %.2f\npeak_%s_kib %ld\n", v.c_str(), Median(ms[v]), v.c_str(), Median(peak[v]));
+    for (const std::string& v : variants) {
+        std::printf("startup_%s_ms %.2f\npeak_%s_kib %ld\ncpu_%s_ms %.2f\n", v.c_str(), Median(ms[v]), v.c_str(), Median(peak[v]),
+                    v.c_str(), Median(cpu[v]));
+        if (!server[v].empty()) std::printf("server_%s_ms %.2f\n", v.c_str(), Median(server[v]));
+    }
     return 0;
 }

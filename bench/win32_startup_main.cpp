@@ -117,6 +117,9 @@ void PrintFrame(HWND window) {
                 g_backend, g_built, g_made, g_shown, windows, cpu);
     for (const auto& [kind, t] : g_peers) std::printf("peers %s %d %.3f %.3f\n", kind.c_str(), t.count, t.make, t.told);
     std::fflush(stdout);
+    // Nothing after the frame is measured: the process's CPU time, read at
+    // its end, stops here too.
+    std::_Exit(0);
 }
 
 LRESULT CALLBACK BareProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

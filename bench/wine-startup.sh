@@ -1,4 +1,7 @@
 #!/bin/sh
 # The Windows start-up program under Wine, for bench/startup: passes "--bare"
-# on, so the editor and the bare window start the same way.
-exec wine "$ZARNOK_WIN32_STARTUP" "$@"
+# and "--plain" on, so every variant starts the same way; $WINE names the
+# loader (the 64-bit one where it is not the default). "--reference" runs
+# $ZARNOK_OLD_STARTUP instead, another build to compare with.
+if [ "${1:-}" = --reference ]; then exec "${WINE:-wine}" "$ZARNOK_OLD_STARTUP"; fi
+exec "${WINE:-wine}" "$ZARNOK_WIN32_STARTUP" "$@"

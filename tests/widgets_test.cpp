@@ -389,8 +389,8 @@ TEST_F(PeerTest, APagesControlsGetPeersWhenItsTabIsFirstShown) {
 // A window idle after its first frame gives the controls of the pages whose
 // tab is hidden their peers a slice at a time: each control once, a
 // container before what it holds, and the focus chain made when the last is
-// made. A tab shown before then makes the rest of its page at once, and the
-// slices after it leave that page alone.
+// made, OnIdle run then, once. A tab shown before then makes the rest of its
+// page at once, and the slices after it leave that page alone.
 TEST_F(PeerTest, AnIdleWindowGivesTheHiddenPagesControlsPeersASliceAtATime) {
     auto* later = form.Make<TTabSheet>("Later", pages);
     later->SetTabVisible(false);
@@ -401,6 +401,8 @@ TEST_F(PeerTest, AnIdleWindowGivesTheHiddenPagesControlsPeersASliceAtATime) {
         form.Make<TEdit>("LaterEdit" + std::to_string(i), laterGroup);
     }
     form.Realise(widgets);
+    int idle = 0;
+    form.OnIdle = [&](TObject*) { ++idle; };
     const auto madeOnes = [&] {
         return std::count_if(form.Components().begin(), form.Components().end(), [](const auto& c) { return c->Peer() != nullptr; });
     };
@@ -423,10 +425,15 @@ TEST_F(PeerTest, AnIdleWindowGivesTheHiddenPagesControlsPeersASliceAtATime) {
     EXPECT_EQ(chainsAfterTab, chainsAtStart + 1);
 
     int slices = 1;
-    while (form.RealiseIdle()) ASSERT_LT(++slices, 100);
+    while (form.RealiseIdle()) {
+        ASSERT_LT(++slices, 100);
+        EXPECT_EQ(idle, 0) << "OnIdle before the last slice";
+    }
     EXPECT_EQ(madeOnes(), total);
     EXPECT_EQ(widgets.realised, chainsAfterTab + 1) << "the focus chain once, after the last slice";
+    EXPECT_EQ(idle, 1) << "OnIdle once the last is made";
     EXPECT_FALSE(form.RealiseIdle());
+    EXPECT_EQ(idle, 1) << "and only once";
 
     // Each control heard everything once, after its container.
     const auto firstHeard = [&](const std::string& name) {

@@ -578,6 +578,10 @@ bool TForm::RealiseIdle() {
     // shown, no one can reach them.
     const bool more = idleNext_ < owned_.size();
     if (made && !more) widgets_->Realised(*this);
+    if (!more && !idleDone_) {
+        idleDone_ = true;
+        RunHandler(OnIdle, this);
+    }
     return more;
 }
 

@@ -475,6 +475,9 @@ public:
     // so that the tab shown later finds them made. Whether any are left; a
     // tab shown before they are all made makes the rest of its page at once.
     bool RealiseIdle();
+    // Runs once, when RealiseIdle has made the last peer: what waits for the
+    // user's first click is best prepared here, not in the handler of it.
+    TNotifyEvent OnIdle;
 
     TControl* ActiveControl() const { return focused_; }
     // Native keyboard focus moved to `target` (null: to none of the
@@ -536,6 +539,7 @@ private:
     TControl* focused_ = nullptr;
     TWidgetSet* widgets_ = nullptr;
     size_t idleNext_ = 0;  // where RealiseIdle goes on in owned_
+    bool idleDone_ = false;
     bool shown_ = false;
 };
 

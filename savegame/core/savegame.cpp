@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -18,6 +20,46 @@ void AppendRuns(OwnedImage& image, const uint8_t* block) {
 static_assert(RegionAnchor - GoldAnchor + 4 <= RegionAnchor - RosterAnchor);
 static_assert(RegionAnchor - FoodAnchor + 4 <= RegionAnchor - GoldAnchor);
 static_assert(RegionSize == size_t{269564});
+
+namespace {
+
+// The region blocks the thread keeps for its next reads: enough for a save's
+// guard, its plan and its read back.
+struct RegionBlocks {
+    std::vector<void*> kept;
+    ~RegionBlocks() {
+        for (void* block : kept) ::operator delete(block);
+    }
+};
+thread_local RegionBlocks g_regionBlocks;
+constexpr size_t kRegionBlocksKept = 3;
+
+}  // namespace
+
+void* TakeRegionBlock(size_t bytes) {
+    std::vector<void*>& kept = g_regionBlocks.kept;
+    if (bytes != RegionSize || kept.empty()) return ::operator new(bytes);
+    void* block = kept.back();
+    kept.pop_back();
+    return block;
+}
+
+void GiveRegionBlock(void* block, size_t bytes) {
+    std::vector<void*>& kept = g_regionBlocks.kept;
+    if (bytes == RegionSize && kept.size() < kRegionBlocksKept) {
+        kept.push_back(block);
+        return;
+    }
+    ::operator delete(block);
+}
+
+void KeepRegionBlock() {
+    std::vector<void*>& kept = g_regionBlocks.kept;
+    if (!kept.empty()) return;
+    void* block = ::operator new(RegionSize);
+    std::memset(block, 0, RegionSize);
+    kept.push_back(block);
+}
 
 bool ReadBlocks(TStream& stream, int64_t size, FileBlocks& out) {
     out.size = size;
@@ -94,10 +136,14 @@ const std::array<size_t, WrittenFieldCount> kBlockOrder = [] {
 
 }  // namespace
 
-SavePlan PlanSave(const FileBlocks& file, const Roster& roster, const Party& values) {
+SavePlan PlanSave(const FileBlocks& file, const Roster& roster, const Party& values) { return PlanSave(FileBlocks(file), roster, values); }
+
+// Planned on the file's own blocks, which become what the file holds after
+// the writes: each field is read before it is written, and no two overlap.
+SavePlan PlanSave(FileBlocks&& file, const Roster& roster, const Party& values, const Roster* fileHolds) {
     SavePlan plan;
     FileBlocks& after = plan.after;
-    after = file;
+    after = std::move(file);
     std::array<uint8_t, NameFieldSize> bytes;
     auto add = [&](ValueRef ref, int64_t position, const uint8_t* p, size_t n) {
         plan.changed.push_back(ref);
@@ -112,14 +158,15 @@ SavePlan PlanSave(const FileBlocks& file, const Roster& roster, const Party& val
         plan.writes.push_back({position, std::vector<uint8_t>(p, p + n)});
     };
     for (int i = 0; i < CharacterCount; ++i) {
-        const auto block = file.Block(i);
+        const auto block = std::as_const(after).Block(i);
         const CharData& entry = roster[static_cast<size_t>(i)];
+        if (fileHolds && entry == (*fileHolds)[static_cast<size_t>(i)]) continue;
         uint8_t* changed = after.Block(i).data();
         for (const size_t f : kBlockOrder) {
             const BlockField& field = WrittenFields[f];
             if (SameValue(field, entry, block, &bytes)) continue;
             std::copy(bytes.begin(), bytes.begin() + field.width, changed + field.offset);
-            add({i, static_cast<int>(f)}, BlockPosition(file.size, i) + field.offset, bytes.data(), field.width);
+            add({i, static_cast<int>(f)}, BlockPosition(after.size, i) + field.offset, bytes.data(), field.width);
         }
     }
     for (size_t f = 0; f < PartyFields.size(); ++f) {
@@ -128,7 +175,7 @@ SavePlan PlanSave(const FileBlocks& file, const Roster& roster, const Party& val
         EncodeLittleEndian(values.*field.value, bytes.data(), field.width);
         if (!std::equal(bytes.begin(), bytes.begin() + field.width, p)) {
             std::copy(bytes.begin(), bytes.begin() + field.width, p);
-            add({-1, static_cast<int>(f)}, field.Position(file.size), p, field.width);
+            add({-1, static_cast<int>(f)}, field.Position(after.size), p, field.width);
         }
     }
     return plan;
@@ -187,11 +234,13 @@ SaveResult SaveSavegame(FileSystem& files, TStream& stream, const SaveRequest& r
 
     // Compared with the file as it is now: after "save anyway" the editor's
     // values replace another program's, and that program's other bytes stay.
-    result.plan = PlanSave(file, roster, request.values);
+    // Unchanged since it was read or written, the file holds `saved`: only
+    // the characters the editor changed are compared field by field.
+    result.plan = PlanSave(std::move(file), roster, request.values, result.fileChanged ? nullptr : &saved.Characters);
     if (result.plan.Empty()) {
         // Nothing to write, so nothing to back up or flush. The file as read
         // is what the next save compares with.
-        TakeOver(saved, file);
+        TakeOver(saved, result.plan.after);
         return Refused(std::move(result), SaveStatus::NothingToWrite);
     }
 
@@ -229,8 +278,10 @@ SaveResult SaveSavegame(FileSystem& files, TStream& stream, const SaveRequest& r
         result.readBackStatus = ReadSavegame(stream, result.readBackSave, &back);
         // Whatever the file holds now against what this save left there:
         // the values it wrote, and every other value as it read them.
-        if (result.readBackStatus == ReadStatus::Ok && result.everyWriteDone)
-            result.readBackDiffers = PlanSave(back, saved.Characters, saved.Values).changed;
+        // Byte for byte what the save left: no value differs, and none need
+        // be compared one by one.
+        if (result.readBackStatus == ReadStatus::Ok && result.everyWriteDone && back.region != result.plan.after.region)
+            result.readBackDiffers = PlanSave(std::move(back), saved.Characters, saved.Values).changed;
     }
     return result;
 }

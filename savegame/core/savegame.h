@@ -67,14 +67,25 @@ inline constexpr int64_t RegionAnchor = FoodAnchor;
 inline constexpr size_t RegionSize = size_t(FoodAnchor - RosterAnchor) + size_t{CharacterCount} * CharacterBlockSize;
 constexpr int64_t RegionPosition(int64_t fileSize) { return fileSize - RegionAnchor; }
 
-// Bytes that a read overwrites whole are made without being zeroed first:
-// zeroing the region's 263 KiB before each read touched every page twice.
+// The region's bytes. A read overwrites them whole, so they are not zeroed
+// first. The blocks come from a few the thread keeps: a save reads the region
+// twice and a load once, and a block freshly mapped each time cost a page
+// fault a page, most of a save's time beside its flush.
+void* TakeRegionBlock(size_t bytes);
+void GiveRegionBlock(void* block, size_t bytes);
+// The thread keeps a region block with every page touched, for its next read:
+// done while a window waits for its user, the first load's read then lands
+// in memory already mapped instead of faulting its pages in one by one.
+void KeepRegionBlock();
+
 template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
+struct RegionAllocator {
+    using value_type = T;
+    RegionAllocator() = default;
     template <class U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
+    RegionAllocator(const RegionAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(TakeRegionBlock(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { GiveRegionBlock(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
@@ -83,12 +94,16 @@ struct UninitialisedAllocator : std::allocator<T> {
     void construct(U* p, A&&... a) {
         ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
     }
+    template <class U>
+    bool operator==(const RegionAllocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 // The file's 36 blocks and the party's bytes, as one read of the region.
 struct FileBlocks {
     int64_t size = 0;
-    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> region;  // RegionSize bytes from RegionPosition(size)
+    std::vector<uint8_t, RegionAllocator<uint8_t>> region;  // RegionSize bytes from RegionPosition(size)
     std::span<const uint8_t, CharacterBlockSize> Block(int i) const {
         return std::span<const uint8_t, CharacterBlockSize>(region.data() + BlockOffset(i), CharacterBlockSize);
     }
@@ -228,6 +243,11 @@ SaveResult SaveSavegame(FileSystem& files, TStream& stream, const SaveRequest& r
 
 // The values of `roster` and `values` that `file` does not hold, and their writes.
 SavePlan PlanSave(const FileBlocks& file, const Roster& roster, const Party& values);
+// The same on the file's own blocks, which become the plan's `after`. With
+// `fileHolds`, the values the file is known to hold (decoded from these very
+// bytes), a character equal to its entry there has nothing to write and its
+// fields are not compared one by one.
+SavePlan PlanSave(FileBlocks&& file, const Roster& roster, const Party& values, const Roster* fileHolds = nullptr);
 
 // Saves `edited` over the file `saved` was read from: no backup, and the
 // file changed since is written over. For tools and tests.

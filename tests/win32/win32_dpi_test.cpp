@@ -19,8 +19,9 @@ namespace {
 
 constexpr UINT kDpiChanged = 0x02E0;
 
-// Every native window of the form and every label, by name: its rectangle in
-// the client area of the window it lies on. Radio buttons as GROUP[i].
+// Every native window of the form, every label and every group box (the
+// window they lie on draws those two), by name: its rectangle in the client
+// area of its container. Radio buttons as GROUP[i].
 std::map<std::string, RECT> Layout(TForm& form, HWND main) {
     std::map<std::string, RECT> layout;
     const auto windowRect = [&](HWND hwnd) {
@@ -29,16 +30,28 @@ std::map<std::string, RECT> Layout(TForm& form, HWND main) {
         MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
         return r;
     };
+    // Where the control's container starts on the window the control lies on.
+    const auto inContainer = [&](const TControl& c, RECT r) {
+        if (auto* group = dynamic_cast<const TGroupBox*>(c.Parent()); group && !Win32Backend::WindowOf(*group)) {
+            const RECT g = Win32Backend::GroupBoxBounds(*group);
+            OffsetRect(&r, -g.left, -g.top);
+        }
+        return r;
+    };
     form.ForEachInside([&](TControl& c) {
         if (auto* label = dynamic_cast<TLabel*>(&c)) {
-            if (c.Peer()) layout[c.Name] = Win32Backend::LabelBounds(*label);
+            if (c.Peer()) layout[c.Name] = inContainer(c, Win32Backend::LabelBounds(*label));
+            return;
+        }
+        if (auto* group = dynamic_cast<TGroupBox*>(&c); group && c.Peer() && !Win32Backend::WindowOf(c)) {
+            layout[c.Name] = inContainer(c, Win32Backend::GroupBoxBounds(*group));
             return;
         }
         // A drop-down list's window is as tall as its list open; shut, its
         // height is the field's.
         HWND hwnd = Win32Backend::WindowOf(c);
         if (!hwnd) return;
-        RECT r = windowRect(hwnd);
+        RECT r = inContainer(c, windowRect(hwnd));
         if (dynamic_cast<TComboBox*>(&c)) {
             COMBOBOXINFO info{};
             info.cbSize = sizeof info;
@@ -181,7 +194,7 @@ TEST_F(Win32Dpi, AChangeOfScaleLaysTheWindowOutAgain) {
 }
 
 // The common controls the manifest asks for: version 6, from its assembly,
-// and the buttons (a push button, a check box, a group box) are of that
+// and the buttons (a push button, a check box, a radio button) are of that
 // version: they answer for their ideal size, which the classic ones cannot.
 // (Wine's version 6 controls answer CCM_GETVERSION with 0, or 5 for a list
 // view, so that message cannot tell here.)
@@ -191,10 +204,15 @@ TEST_F(Win32Dpi, TheControlsAreVersion6) {
     std::string module = path;
     for (char& ch : module) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_NE(module.find("microsoft.windows.common-controls_6595b64144ccf1df_6."), std::string::npos) << path;
-    for (TControl* c : std::initializer_list<TControl*>{form().MainButton1, form().SpellCheckBoxes[0][0], form().MainGroupBox1}) {
+    const std::pair<const char*, HWND> buttons[] = {
+        {"MainButton1", h->Backend().WindowOf(*form().MainButton1)},
+        {"FireCheckBox1", h->Backend().WindowOf(*form().SpellCheckBoxes[0][0])},
+        {"VoiceRadioGroup[0]", Win32Backend::RadioButtons(*form().VoiceRadioGroup).at(0)},
+    };
+    for (const auto& [name, hwnd] : buttons) {
         SIZE ideal{};
-        EXPECT_TRUE(SendMessageA(h->Backend().WindowOf(*c), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal))) << c->Name;
-        EXPECT_GT(ideal.cx, 0) << c->Name;
+        EXPECT_TRUE(SendMessageA(hwnd, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal))) << name;
+        EXPECT_GT(ideal.cx, 0) << name;
     }
 }
 

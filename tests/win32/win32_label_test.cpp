@@ -151,7 +151,7 @@ protected:
     // The label's bounds in the main window's client area.
     RECT Bounds(const TLabel& label) {
         RECT r = Win32Backend::LabelBounds(label);
-        MapWindowPoints(Win32Backend::WindowOf(*label.Parent()), Main(), reinterpret_cast<POINT*>(&r), 2);
+        MapWindowPoints(Win32Backend::HostOf(label), Main(), reinterpret_cast<POINT*>(&r), 2);
         return r;
     }
 
@@ -160,7 +160,7 @@ protected:
     // again.
     std::string Faults(TLabel& label) {
         std::ostringstream faults;
-        HWND parent = Win32Backend::WindowOf(*label.Parent());
+        HWND parent = Win32Backend::HostOf(label);
         const RECT own = Win32Backend::LabelBounds(label);
         const RECT b = Bounds(label);
 

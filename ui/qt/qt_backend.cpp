@@ -586,6 +586,11 @@ class QtPageControlPeer final : public QtPeer<TPageControlPeer> {
 public:
     QtPageControlPeer(QtBackend& backend, TPageControl& pages, QWidget* parent) : QtPeer(backend, pages, new QTabWidget(parent)) {
         QTabWidget* tabs = Tabs();
+        // The tabs always fit the window. Laid out before the window has its
+        // size, the bar put up its scroll arrows, and took them down again
+        // at the first LOAD, with a round trip to the display server to see
+        // whether the mouse had been over them.
+        tabs->tabBar()->setUsesScrollButtons(false);
         QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [&pages, tabs](int index) {
             auto* sheet = dynamic_cast<TTabSheet*>(QtBackend::ControlOf(tabs->widget(index)));
             Report([&] { pages.UserSelectPage(sheet); });

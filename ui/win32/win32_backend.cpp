@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -46,7 +48,6 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return handled ? r : DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// Group boxes are system buttons: what their children report is passed on.
 // The tab control does not say when it gets focus everywhere (Wine's does
 // not): its WM_SETFOCUS is seen here. An edit's keys are the layer's first.
 // A window of the wide API stays one: its procedure is called wide.
@@ -60,17 +61,6 @@ LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if constexpr (Wide)
         return original ? CallWindowProcW(original, hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
     return original ? CallWindowProcA(original, hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-// Functions of newer Windows than the oldest the editor runs on, looked up
-// where they are: a static import would keep it from starting there.
-template <class F>
-F Newer(const char* dll, const char* name) {
-    HMODULE module = GetModuleHandleA(dll);
-    if (!module) return nullptr;
-    // Through a generic function pointer: the one type GetProcAddress gives
-    // converts to any other without a warning.
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
 // The DPI of the display the window is on (Windows 10 1607 on), or the
@@ -87,7 +77,10 @@ int DpiOf(HWND hwnd) {
 
 class Win32FormPeer final : public Win32Peer<TFormPeer> {
 public:
-    Win32FormPeer(Win32Backend& backend, TForm& form, HWND hwnd) : Win32Peer(backend, form, hwnd), form_(form) {}
+    // Made with its caption, and its client size where the DPI it was made
+    // for is the one it has (`size`, else empty), centred when so made.
+    Win32FormPeer(Win32Backend& backend, TForm& form, HWND hwnd, SIZE size, bool centred)
+        : Win32Peer(backend, form, hwnd), form_(form), caption_(form.Caption()), size_(size), centred_(centred) {}
     ~Win32FormPeer() override {
         // The program lets the window go: no quitting, as when the user closes it.
         if (backend_.MainWindow() == hwnd_) backend_.ForgetMainWindow();
@@ -97,20 +90,35 @@ public:
     // The window is shown by Show, and sized by its client size.
     void SetBounds(int, int, int, int) override {}
     void SetVisible(bool) override {}
-    void SetCaption(const std::string& caption) override { SetWindowTextA(hwnd_, caption.c_str()); }
+    void SetCaption(const std::string& caption) override {
+        if (caption == caption_) return;
+        caption_ = caption;
+        SetWindowTextA(hwnd_, caption.c_str());
+    }
     // The frame as the window has it now: the system draws it at the DPI it
     // knows the window at, which is the new one once the window has taken
     // the rectangle suggested for it (and, under Wine, always the system's).
     void SetClientSize(int width, int height) override {
+        const SIZE wanted{backend_.Scaled(width), backend_.Scaled(height)};
+        if (wanted.cx == size_.cx && wanted.cy == size_.cy) return;
         RECT window, client;
         GetWindowRect(hwnd_, &window);
         GetClientRect(hwnd_, &client);
-        SetWindowPos(hwnd_, nullptr, 0, 0, backend_.Scaled(width) + (window.right - window.left) - client.right,
-                     backend_.Scaled(height) + (window.bottom - window.top) - client.bottom, SWP_NOMOVE | SWP_NOZORDER);
+        SetWindowPos(hwnd_, nullptr, 0, 0, wanted.cx + (window.right - window.left) - client.right,
+                     wanted.cy + (window.bottom - window.top) - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        size_ = wanted;
+        centred_ = false;
     }
+    // The window has another size than the one last given (a new DPI).
+    void ForgetSize() {
+        size_ = SIZE{0, 0};
+        centred_ = false;
+    }
+    bool Centred() const { return centred_; }
     void SetColor(TColor color) override {
+        if (color == color_) return;
         color_ = color;
-        InvalidateRect(hwnd_, nullptr, TRUE);
+        if (IsWindowVisible(hwnd_)) InvalidateRect(hwnd_, nullptr, TRUE);
     }
     // The one style there is: a fixed dialog frame with a close box, which
     // the window is made with.
@@ -136,6 +144,9 @@ public:
 
 private:
     TForm& form_;
+    std::string caption_;
+    SIZE size_;
+    bool centred_;
     TColor color_ = TColor::clBtnFace;
     TPosition position_ = TPosition::poScreenCenter;
 };
@@ -203,9 +214,11 @@ Win32Backend::Win32Backend() {
 }
 
 Win32Backend::~Win32Backend() {
+    ForgetTheme();
     if (annotations_) annotations_->Release();
     if (comStarted_) CoUninitialize();
     if (measuring_) DeleteDC(measuring_);
+    if (inkPicture_) DeleteObject(inkPicture_);
     for (auto& [page, background] : pageBackgrounds_)
         if (background.brush) DeleteObject(background.brush);
     for (auto& [key, font] : fonts_) DeleteObject(font);
@@ -250,6 +263,65 @@ HBRUSH Win32Backend::PageBrush(HWND page) {
     return made.brush;
 }
 
+HANDLE Win32Backend::ButtonTheme() {
+    if (buttonThemeOpened_) return buttonTheme_;
+    if (!main_ || !Themed()) return nullptr;
+    static const auto open = Newer<HANDLE(WINAPI*)(HWND, LPCWSTR)>("uxtheme.dll", "OpenThemeData");
+    buttonThemeOpened_ = true;
+    buttonTheme_ = open ? open(main_, L"BUTTON") : nullptr;
+    return buttonTheme_;
+}
+
+void Win32Backend::ForgetTheme() {
+    static const auto close = Newer<HRESULT(WINAPI*)(HANDLE)>("uxtheme.dll", "CloseThemeData");
+    if (buttonTheme_ && close) close(buttonTheme_);
+    buttonTheme_ = nullptr;
+    buttonThemeOpened_ = false;
+}
+
+HWND Win32Backend::Host(const TControl& control, POINT& origin) const {
+    origin = POINT{0, 0};
+    const TControl* p = control.Parent();
+    for (; p && !WindowOf(*p); p = p->Parent()) {
+        origin.x += Scaled(p->Left());
+        origin.y += Scaled(p->Top());
+    }
+    return p ? WindowOf(*p) : nullptr;
+}
+
+RECT Win32Backend::Placement(const TControl& control) const {
+    POINT at{0, 0};
+    Host(control, at);
+    const int left = at.x + Scaled(control.Left()), top = at.y + Scaled(control.Top());
+    return RECT{left, top, left + Scaled(control.Width()), top + Scaled(control.Height())};
+}
+
+bool Win32Backend::Follows(HWND host, HWND child, HWND after) const {
+    const auto it = stacking_.find(host);
+    if (it == stacking_.end()) return false;
+    const auto at = std::find(it->second.begin(), it->second.end(), child);
+    if (at == it->second.end()) return false;
+    return after == HWND_TOP ? at == it->second.begin() : at != it->second.begin() && *std::prev(at) == after;
+}
+
+void Win32Backend::Restack(HWND host, HWND child, HWND after) {
+    std::vector<HWND>& order = stacking_[host];
+    std::erase(order, child);
+    const auto at = after == HWND_TOP ? order.begin() : std::find(order.begin(), order.end(), after);
+    order.insert(at == order.end() ? order.end() : (after == HWND_TOP ? at : std::next(at)), child);
+}
+
+void Win32Backend::Unstack(HWND child) {
+    for (auto& [host, order] : stacking_) std::erase(order, child);
+    stacking_.erase(child);
+}
+
+HWND Win32Backend::HostOf(const TControl& control) {
+    const TControl* p = control.Parent();
+    while (p && !WindowOf(*p)) p = p->Parent();
+    return p ? WindowOf(*p) : nullptr;
+}
+
 HDC Win32Backend::MeasuringDC() {
     if (!measuring_) measuring_ = CreateCompatibleDC(nullptr);
     return measuring_;
@@ -274,6 +346,7 @@ LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
         for (auto& [page, background] : pageBackgrounds_)
             if (background.brush) DeleteObject(background.brush);
         pageBackgrounds_.clear();
+        ForgetTheme();
     }
     // A control's own window first (a radio group's buttons are tied to the
     // group, but are no window the backend handles).
@@ -310,14 +383,14 @@ LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
         case WM_PAINT:
         case WM_PRINTCLIENT: {
             const auto* container = dynamic_cast<const TWinControl*>(ControlOf(hwnd));
-            if (!container || !HasLabels(*container)) return 0;
-            // A window's own painting first (a group box's frame and caption:
-            // the system's, asked to paint on our DC), then its labels.
+            if (!container || !HasWindowless(*container)) return 0;
+            // A window's own painting first (a system window's, asked to
+            // paint on our DC), then its group boxes and labels.
             PAINTSTRUCT ps{};
             const bool onGiven = msg == WM_PRINTCLIENT || wParam;
             HDC dc = onGiven ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
             if (OriginalProc(hwnd)) CallOriginal(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-            PaintLabels(*container, dc);
+            PaintWindowless(*container, dc);
             if (!onGiven) EndPaint(hwnd, &ps);
             handled = true;
             return 0;
@@ -362,22 +435,50 @@ LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
 void Win32Backend::AttachForm(TForm& form) { form.Realise(*this); }
 
 std::unique_ptr<TFormPeer> Win32Backend::MakePeer(TForm& form) {
-    HWND window = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kFormClass, "",
-                                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  form.ClientWidth(), form.ClientHeight(), nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (!window) throw std::runtime_error("cannot create the main window");
-    dpi_ = DpiOf(window);
-    {
+    // The window is made at its size, in its place and with its title: each
+    // change of a window after it is made is a round trip to the window
+    // system. Its size needs the DPI it will have, the system's (that of the
+    // display it opens on), and the face that stands in for the design's.
+    static const auto systemDpi = Newer<UINT(WINAPI*)()>("user32.dll", "GetDpiForSystem");
+    static const auto frameForDpi = Newer<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("user32.dll", "AdjustWindowRectExForDpi");
+    const auto measure = [&] {
         HDC dc = MeasuringDC();
         HGDIOBJ old = SelectObject(dc, FontFor(form.Font()));
         char face[LF_FACESIZE] = {};
         GetTextFaceA(dc, sizeof face, face);
         SelectObject(dc, old);
         faceFactor_ = form.Font().Name == face ? 1.0 : 1.1;
+        scale_ = faceFactor_ * dpi_ / 96.0;
+    };
+    dpi_ = systemDpi ? static_cast<int>(systemDpi()) : 0;
+    if (dpi_ <= 0) dpi_ = DpiOf(nullptr);
+    measure();
+    constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    constexpr DWORD ex = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    const SIZE client{Scaled(form.ClientWidth()), Scaled(form.ClientHeight())};
+    RECT frame{0, 0, client.cx, client.cy};
+    if (!(frameForDpi && frameForDpi(&frame, style, FALSE, ex, static_cast<UINT>(dpi_)))) AdjustWindowRectEx(&frame, style, FALSE, ex);
+    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+    int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
+    const bool centred = form.Position() == TPosition::poScreenCenter;
+    if (centred) {
+        RECT area{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        x = area.left + (area.right - area.left - w) / 2;
+        y = area.top + (area.bottom - area.top - h) / 2;
     }
-    scale_ = faceFactor_ * dpi_ / 96.0;
+    HWND window = CreateWindowExA(ex, kFormClass, form.Caption().c_str(), style, x, y, w, h, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                  nullptr);
+    if (!window) throw std::runtime_error("cannot create the main window");
     main_ = window;
-    return std::make_unique<Win32FormPeer>(*this, form, window);
+    // Opened on a display of another scale: sized again when told its size.
+    const int dpi = DpiOf(window);
+    const bool asMade = dpi == dpi_;
+    if (!asMade) {
+        dpi_ = dpi;
+        measure();
+    }
+    return std::make_unique<Win32FormPeer>(*this, form, window, asMade ? client : SIZE{0, 0}, centred && asMade);
 }
 
 void Win32Backend::Rescale(TForm& form, int dpi, const RECT* suggested) {
@@ -392,7 +493,10 @@ void Win32Backend::Rescale(TForm& form, int dpi, const RECT* suggested) {
         SyncingScope quiet(*this);
         // The layer has every control's place and font at 96 DPI: told them
         // again, each peer makes them for the new scale.
-        if (auto* peer = dynamic_cast<TFormPeer*>(form.Peer())) peer->SetClientSize(form.ClientWidth(), form.ClientHeight());
+        if (auto* peer = PeerOf<Win32FormPeer>(form)) {
+            peer->ForgetSize();
+            peer->SetClientSize(form.ClientWidth(), form.ClientHeight());
+        }
         form.ForEachInside([](TControl& c) {
             if (TControlPeer* peer = c.Peer()) {
                 peer->SetFont(c.Font(), !c.ParentFont());
@@ -407,7 +511,7 @@ void Win32Backend::Show(TForm& form) {
     HWND hwnd = WindowOf(form);
     auto* peer = PeerOf<Win32FormPeer>(form);
     if (!hwnd || !peer) return;
-    if (peer->Position() == TPosition::poScreenCenter) {
+    if (peer->Position() == TPosition::poScreenCenter && !peer->Centred()) {
         RECT area{};
         SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
         RECT r;

@@ -1,5 +1,5 @@
-// The Win32 backend: a native window for every control but labels (the
-// window a label lies on draws it), mirroring the control's state, and the
+// The Win32 backend: a native window for every control but labels and group
+// boxes (the window they lie on draws them), mirroring the control's state, and the
 // user's actions (BN_CLICKED, CBN_SELCHANGE, EN_CHANGE, focus arriving at a
 // control, a tab chosen) reported back through the layer's entry points. A
 // window's control is tied to the window itself, a control's window is its
@@ -14,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct IAccPropServices;
@@ -43,9 +44,28 @@ public:
     static const std::vector<HWND>& RadioButtons(const TRadioGroup& group);
     // The index in the tab control of a page whose tab is shown, or -1.
     static int TabIndexOf(const TTabSheet& page);
-    // Where a label's text goes, in its parent window's client area; empty
+    // Where a label's text goes, in its host window's client area; empty
     // while the label has no peer.
     static RECT LabelBounds(const TLabel& label);
+    // Where a group box's frame and caption go, in its host window's client
+    // area; empty while the group has no peer.
+    static RECT GroupBoxBounds(const TGroupBox& group);
+    // The window a control lies on (its parent's, or for a control inside a
+    // group box, the window the group box lies on), and where the client
+    // area of the control's parent starts in that window's.
+    HWND Host(const TControl& control, POINT& origin) const;
+    static HWND HostOf(const TControl& control);
+    // Where the control's window goes in its host's client area.
+    RECT Placement(const TControl& control) const;
+
+    // The order of the windows on each host, top first, as the backend made
+    // and moved them: a window is made below its siblings, and only the
+    // backend moves them, so whether one already follows another needs no
+    // round trip to the window system.
+    void Stack(HWND host, HWND child) { stacking_[host].push_back(child); }
+    bool Follows(HWND host, HWND child, HWND after) const;
+    void Restack(HWND host, HWND child, HWND after);
+    void Unstack(HWND child);
     HWND MainWindow() const { return main_; }
     // The program drops the window: its end is no reason to quit.
     void ForgetMainWindow() { main_ = nullptr; }
@@ -79,10 +99,20 @@ public:
     std::unique_ptr<TPageControlPeer> MakePeer(TPageControl& pages) override;
 
     HFONT FontFor(const TFont& font);
+    // The theme the system's buttons are drawn with, for what the backend
+    // draws as they would; null without one.
+    HANDLE ButtonTheme();
     // A tab page's themed background (the tab control's body) as a brush,
     // made again when the page's size changes; null where there is none.
     HBRUSH PageBrush(HWND page);
     HDC MeasuringDC();
+    // Where a label's text inks, in `font`: its box, and how far right of the
+    // box's left edge the text starts.
+    struct Ink {
+        SIZE size{0, 0};
+        int lead = 0;
+    };
+    Ink InkOf(HFONT font, const std::string& text);
     // Hidden tabs are taken out of the tab control and put back in their place.
     void SyncTabs(const TPageControl& pages);
 
@@ -128,7 +158,9 @@ protected:
     virtual HRESULT MakeAnnotationService(IAccPropServices** service);
 
 private:
-    HWND Create(TControl& control, const char* cls, DWORD style, DWORD ex);
+    // The control's window as the control stands: in its place (or `at`),
+    // enabled, shown and titled as it is.
+    HWND Create(TControl& control, const char* cls, DWORD style, DWORD ex, const std::string& text = {}, const RECT* at = nullptr);
 
     HWND main_ = nullptr;
     bool syncing_ = false;
@@ -138,9 +170,17 @@ private:
         HBRUSH brush = nullptr;
     };
     std::map<HWND, PageBackground> pageBackgrounds_;
+    std::map<HWND, std::vector<HWND>> stacking_;
+    HANDLE buttonTheme_ = nullptr;
+    bool buttonThemeOpened_ = false;
+    void ForgetTheme();
     // Text is measured on one memory DC: a window's own DC costs a round trip
     // to the window manager each time under Wine.
     HDC measuring_ = nullptr;
+    std::map<std::pair<HFONT, std::string>, Ink> inks_;
+    HBITMAP inkPicture_ = nullptr;
+    void* inkBits_ = nullptr;
+    SIZE inkPictureSize_{0, 0};
     int nextId_ = 100;
     double scale_ = 1.0;
     double faceFactor_ = 1.0;

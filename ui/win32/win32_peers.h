@@ -34,6 +34,17 @@ bool Themed();
 // own controls draw theirs.
 bool DrawParentBackground(HWND hwnd, HDC dc);
 
+// Functions of newer Windows than the oldest the editor runs on, looked up
+// where they are: a static import would keep it from starting there.
+template <class F>
+F Newer(const char* dll, const char* name) {
+    HMODULE module = GetModuleHandleA(dll);
+    if (!module) return nullptr;
+    // Through a generic function pointer: the one type GetProcAddress gives
+    // converts to any other without a warning.
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 // What the user did, reported; a refusal has already put the window back.
 template <class F>
 void Report(F&& report) {
@@ -48,10 +59,21 @@ P* PeerOf(const TControl& control) {
     return dynamic_cast<P*>(control.Peer());
 }
 
-// Labels are no windows: the window they lie on draws them, over its own
-// painting, when it has any.
-bool HasLabels(const TWinControl& container);
-void PaintLabels(const TWinControl& container, HDC dc);
+// Labels and group boxes are no windows: the window they lie on draws them,
+// over its own painting, when it has any.
+bool HasWindowless(const TWinControl& container);
+void PaintWindowless(const TWinControl& container, HDC dc);
+// A control is shown on its host window when it and every group box between
+// them are visible.
+bool ShownOnHost(const TControl& control);
+
+// Puts a control's window after the last window before it in the order Tab
+// visits the windows of its host, a group box's controls in its place; the
+// first window of each group box's run starts a group for the arrow keys, as
+// the group box's own window bounded them when it had one.
+void PlaceInTabOrder(Win32Backend& backend, const TControl& control, HWND hwnd);
+// Does the control's window start a group for the arrow keys (see above)?
+bool StartsArrowGroup(const TControl& control);
 
 // A peer that is a window: what the backend hands on to it of the messages it
 // routes, whatever the control's kind.
@@ -62,6 +84,7 @@ public:
     }
     virtual ~Win32PeerBase() {
         Untie(hwnd_);
+        backend_.Unstack(hwnd_);
         backend_.ForgetAnnotations(hwnd_);
         if (!IsWindow(hwnd_)) return;
         // The service keeps what it was told by window handle, and the
@@ -143,32 +166,41 @@ protected:
 
 // What every kind's window does alike: placed, enabled, shown, given its font
 // and its place in the tab order, and named for screen readers.
+//
+// The window is made with the control's place, state and text (Create), so
+// that the state the control then tells its new peer changes nothing: each
+// change of a window is a round trip to the window system under Wine, and the
+// window's share of the start-up was mostly these. Every setter leaves alone
+// what the window already has.
 template <class Interface>
 class Win32Peer : public Interface, public Win32PeerBase {
 public:
-    using Win32PeerBase::Win32PeerBase;
-    void SetBounds(int left, int top, int width, int height) override {
-        MoveWindow(hwnd_, backend_.Scaled(left), backend_.Scaled(top), backend_.Scaled(width), backend_.Scaled(height), TRUE);
+    // `made`: where the window was made, when not in the control's place.
+    Win32Peer(Win32Backend& backend, TControl& control, HWND hwnd, const RECT* made = nullptr)
+        : Win32PeerBase(backend, control, hwnd), placed_(made ? *made : backend.Placement(control)) {}
+    void SetBounds(int, int, int, int) override {
+        const RECT r = backend_.Placement(control_);
+        if (EqualRect(&r, &placed_)) return;
+        placed_ = r;
+        MoveWindow(hwnd_, r.left, r.top, r.right - r.left, r.bottom - r.top, IsWindowVisible(hwnd_));
     }
-    void SetEnabled(bool enabled) override { EnableWindow(hwnd_, enabled); }
-    void SetVisible(bool visible) override { ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE); }
+    void SetEnabled(bool enabled) override {
+        if (!IsWindowEnabled(hwnd_) != !enabled) EnableWindow(hwnd_, enabled);
+    }
+    void SetVisible(bool visible) override {
+        const bool shown = visible && ShownOnHost(control_);
+        if (shown != ((GetWindowLongA(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0)) ShowWindow(hwnd_, shown ? SW_SHOWNA : SW_HIDE);
+    }
     // Every window is told its font: Win32 controls inherit none.
     void SetFont(const TFont& font, bool) override {
-        font_ = backend_.FontFor(font);
-        SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        HFONT made = backend_.FontFor(font);
+        if (made == font_) return;
+        font_ = made;
+        SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), IsWindowVisible(hwnd_));
     }
-    // The Tab key follows the z-order within each container: the window goes
-    // after the last sibling before it in tab order that has one.
-    void SetTabOrder(int) override {
-        const TWinControl* container = control_.Parent();
-        if (!container) return;
-        HWND after = HWND_TOP;
-        for (TControl* sibling : container->TabOrdered()) {
-            if (sibling == &control_) break;
-            if (HWND w = Win32Backend::WindowOf(*sibling)) after = w;
-        }
-        SetWindowPos(hwnd_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
+    // The Tab key follows the z-order within each window: the window goes
+    // after the last one before it in tab order on the same host.
+    void SetTabOrder(int) override { PlaceInTabOrder(backend_, control_, hwnd_); }
     void SetAccessibleName(const std::string& name) override {
         name_ = name;
         backend_.Annotate(hwnd_, Win32Backend::Annotation::Name, name_.empty() ? labelCaption_ : name_, named_);
@@ -186,6 +218,7 @@ public:
     void SetFocus() override { ::SetFocus(hwnd_); }
 
 protected:
+    RECT placed_;
     HFONT font_ = nullptr;
     std::string name_;
     std::string labelCaption_;
