@@ -482,6 +482,8 @@ public:
     }
     ~Win32GroupBoxPeer() override { Invalidate(); }
 
+    void SetFocus() override {}  // a group box takes no focus
+
     void SetBounds(int left, int top, int width, int height) override {
         POINT at{0, 0};
         backend_.Host(group_, at);
