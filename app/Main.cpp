@@ -117,6 +117,8 @@ TMainForm::TMainForm() : TForm("MainForm") {
     SkillEdit->OnExit = [this](TObject* sender) { SkillEditExit(sender); };
     // One history over the whole savegame, on the keyboard's keys.
     RecordSteps();
+    // Closing asks nothing: what is not saved is kept, flushed.
+    OnClose = [this](TObject*) { KeepEdits(true); };
     AddShortCut(ShortCut('Z', scCtrl), [this](TObject* sender) { UndoClick(sender); });
     AddShortCut(ShortCut('Y', scCtrl), [this](TObject* sender) { RedoClick(sender); });
     AddShortCut(ShortCut('Z', scCtrl | scShift), [this](TObject* sender) { RedoClick(sender); });

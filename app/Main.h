@@ -135,16 +135,27 @@ private:
     template <class T>
     T* Named(const std::string& name);
     void StoreSkill();
+    // The skill editor's level and rank into `roster`'s character shown.
+    void StoreSkill(Roster& roster) const;
     // The history: each value control's user changes recorded as steps, and
     // a step's value put back where it is shown (app/undo.cpp).
     void RecordSteps();
     void PutBack(const ValueId& value, const std::string& content);
+    void PutBack(Step step, bool redo);
+    // Kept edits (app/kept.cpp): the values the pages hold now, taken as a
+    // save takes them, kept beside the savegame while they differ from it;
+    // and those kept before, offered back after a load.
+    void EditedValues(Roster& roster, Party& party) const;
+    void KeepEdits(bool flush = false);
+    void OfferKeptEdits();
+    std::vector<Change> ChangesTo(const Roster& roster, const Party& party) const;
+    std::tm LocalNow() const { return Now ? Now() : LocalTime(); }
     // The load itself; a press of LOAD also makes the next save back up.
     bool LoadSavegame(TObject* Sender);
     // The box of a read that failed; true when it did not.
     bool ShowReadStatus(ReadStatus status, int64_t size);
     // Shows what a load read, taking it over; the box "File opened" after it.
-    void ShowRead(TObject* Sender, Savegame& read);
+    void ShowRead(TObject* Sender, Savegame& read, FileBlocks&& file);
     // A message box of the load, or of the load at start, kept for later.
     void Tell(const std::string& text, const char* caption, unsigned flags);
     bool loadingAtStart_ = false;

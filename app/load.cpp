@@ -41,12 +41,18 @@ std::string TMainForm::WorkingName() const {
 }
 
 void TMainForm::MainButton1Click(TObject* Sender) {
+    // What is typed is kept before the load puts the file's values there.
+    KeepEdits();
     if (LoadSavegame(Sender)) {
         BackupDue = true;
         BackupMade = false;
         // A new savegame, or the same one as it now is: the steps before are
         // of values no longer shown.
         Edited.Steps.Clear();
+        // The edits dropped stay kept where they are; they are offered back
+        // as any others.
+        Edited.Kept.LetGo();
+        OfferKeptEdits();
     }
 }
 
@@ -60,6 +66,7 @@ void TMainForm::LoadAtStart() {
         std::vector<Message> messages;
         messages.swap(startMessages_);
         for (const Message& m : messages) Application->MessageBox(m.text, m.caption, m.flags);
+        if (Edited.Saved.Size > 0) OfferKeptEdits();
     };
 }
 
@@ -80,11 +87,12 @@ bool TMainForm::LoadSavegame(TObject* Sender) {
     // Read and decoded aside, and taken over only whole: a file that cannot
     // hold the layout, or a read that fails halfway, changes nothing.
     auto read = std::make_unique<Savegame>();
-    const ReadStatus status = ReadSavegame(*stream, *read);
+    FileBlocks file;
+    const ReadStatus status = ReadSavegame(*stream, *read, &file);
     const int64_t size = stream->Size();
     stream.reset();
     if (!ShowReadStatus(status, size)) return false;
-    ShowRead(Sender, *read);
+    ShowRead(Sender, *read, std::move(file));
     return true;
 }
 
@@ -108,12 +116,12 @@ bool TMainForm::ShowReadStatus(ReadStatus status, int64_t size) {
     return false;
 }
 
-void TMainForm::ShowRead(TObject* Sender, Savegame& read) {
+void TMainForm::ShowRead(TObject* Sender, Savegame& read, FileBlocks&& file) {
     BasicTabSheet->SetTabVisible(false);
     SkillTabSheet->SetTabVisible(false);
     MainGroupBox2a->SetEnabled(false);
     MainGroupBox4->SetEnabled(false);
-    Edited.TakeOver(std::move(read));
+    Edited.TakeOver(std::move(read), std::move(file));
     // The names in one list: added one at a time, each would have the
     // native list emptied and filled again.
     std::vector<std::string> names;

@@ -4,7 +4,9 @@
 
 #include "savegame/core/backup.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace msg {
@@ -18,6 +20,9 @@ std::string TooLarge(const std::string& file, int64_t size);
 std::string FileChanged(const std::string& file);
 std::string NoBackup(const std::string& file, const std::string& reason);
 std::string NothingWritten(const std::string& file);
+// Kept edits: offered back, and those made on the file before it changed.
+std::string KeptOffer(size_t values, const std::tm& time);
+std::string KeptElsewhere(const std::string& file, const std::string& kept);
 
 inline constexpr const char* ReadOpenCaption = "Error: Read File Open Failure";
 inline constexpr const char* WriteOpenCaption = "Error: Write File Open Failure";
@@ -34,6 +39,7 @@ inline constexpr const char* NotReadBackCaption = "Error: Read Back Failure";
 inline constexpr const char* FileChangedCaption = "Warning: File Changed";
 inline constexpr const char* NoBackupCaption = "Warning: No Backup";
 inline constexpr const char* SaveCancelledCaption = "Error: Save Cancelled";
+inline constexpr const char* KeptCaption = "Unsaved Edits";
 
 // Why no backup could be made, as the "No Backup" question says it.
 const char* BackupReason(BackupStatus status);

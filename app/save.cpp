@@ -93,6 +93,12 @@ void TMainForm::MainButton3Click(TObject* Sender) {
             Application->MessageBox(msg::NotReadBack(name), msg::NotReadBackCaption, BoxOk | BoxIconError);
         return;
     }
+    // The edits a save wrote are no longer kept; those a refused or failed
+    // save dropped stay kept as they were, offered at the next LOAD.
+    if (result.status == SaveStatus::NamesDiffer || result.status == SaveStatus::WriteFailed)
+        Edited.Kept.LetGo();
+    else
+        KeepEdits();
     for (size_t i = 0; i < namesBefore.size(); ++i)
         if (AnsiUpperCase(Characters[i].OriginalName) != AnsiUpperCase(namesBefore[i])) {
             BackupDue = true;

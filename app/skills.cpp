@@ -31,10 +31,12 @@ void TMainForm::SkillComboBoxChange(TObject*) {
     SkillRadioGroup->SetItemIndex(static_cast<int>(RankOf(entry, s)));
 }
 
-void TMainForm::StoreSkill() {
+void TMainForm::StoreSkill() { StoreSkill(Characters); }
+
+void TMainForm::StoreSkill(Roster& roster) const {
     size_t c, s;
     if (!Chosen(*this, c, s)) return;
-    CharData& entry = Characters[c];
+    CharData& entry = roster[c];
     entry.SkillLevel[s] = NumberWithDefault(SkillEdit->Text(), entry.SkillLevel[s]);
     const int k = SkillRadioGroup->ItemIndex();
     SetRank(entry, s, k >= 1 && k <= 3 ? static_cast<SkillRank>(k) : SkillRank::Normal);

@@ -26,6 +26,7 @@ void TMainForm::RecordSteps() {
     // or none for the party's values.
     auto record = [this](ValueId::Kind kind, bool party, int index, std::string before, std::string after, bool run) {
         Edited.Steps.Record(Value(kind, party ? -1 : CurrentCharacter, index), before, after, run);
+        KeepEdits();
     };
     for (size_t i = 0; i < ValueRowCount; ++i) {
         const bool party = ValueRows[i].party != nullptr;
@@ -63,17 +64,17 @@ void TMainForm::RecordSteps() {
 }
 
 void TMainForm::UndoClick(TObject*) {
-    if (const Step* step = Edited.Steps.Undo()) {
-        const Step undone = *step;
-        PutBack(undone.value, undone.before);
-    }
+    if (const Step* step = Edited.Steps.Undo()) PutBack(*step, false);
 }
 
 void TMainForm::RedoClick(TObject*) {
-    if (const Step* step = Edited.Steps.Redo()) {
-        const Step redone = *step;
-        PutBack(redone.value, redone.after);
-    }
+    if (const Step* step = Edited.Steps.Redo()) PutBack(*step, true);
+}
+
+void TMainForm::PutBack(Step step, bool redo) {
+    // The last put back is the one shown: the step's first value.
+    for (auto c = step.changes.rbegin(); c != step.changes.rend(); ++c) PutBack(c->value, redo ? c->after : c->before);
+    KeepEdits();
 }
 
 void TMainForm::PutBack(const ValueId& value, const std::string& content) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "editing/history.h"
+#include "editing/kept_edits.h"
 #include "savegame/core/chardata.h"
 #include "savegame/core/savegame.h"
 
@@ -14,6 +15,9 @@ struct EditedSavegame {
     // The savegame as the last load read it or the last save left it: what
     // the next save compares the file with.
     Savegame Saved;
+    // The bytes that load read: kept edits are written as a save of them
+    // would write the values.
+    FileBlocks File;
     // The roster and the party's values the pages edit. Gold and food are
     // taken from their edits by SAVE alone.
     Roster Characters{};
@@ -23,11 +27,14 @@ struct EditedSavegame {
     int32_t CurrentCharacter = -1;
     CharData Shown;
     History Steps;
+    // The edits not saved, kept beside the savegame until saved or undone.
+    KeptEdits Kept;
 
     // A load's savegame, taken over: its values are the ones edited, and no
     // character is shown yet. The history is the caller's to keep or clear.
-    void TakeOver(Savegame&& read) {
+    void TakeOver(Savegame&& read, FileBlocks&& file) {
         Saved = std::move(read);
+        File = std::move(file);
         Characters = Saved.Characters;
         PartyValues = Saved.Values;
         CurrentCharacter = -1;

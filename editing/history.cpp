@@ -1,22 +1,34 @@
 #include "editing/history.h"
 
 void History::Record(const ValueId& value, const std::string& before, const std::string& after, bool run) {
-    if (open_ && run && done_ == steps_.size() && !steps_.empty() && steps_.back().value == value) {
-        steps_.back().after = after;
+    if (open_ && run && done_ == steps_.size() && !steps_.empty() && steps_.back().changes.size() == 1 &&
+        steps_.back().changes[0].value == value) {
+        Change& open = steps_.back().changes[0];
+        open.after = after;
         // Typed and taken back within the run: no step at all. The run's
         // next change starts one from here, which is where it began.
-        if (steps_.back().after == steps_.back().before) {
+        if (open.after == open.before) {
             steps_.pop_back();
             --done_;
             open_ = false;
         }
         return;
     }
+    Push({{{value, before, after}}});
+    open_ = run;
+}
+
+void History::RecordTogether(std::vector<Change> changes) {
+    if (changes.empty()) return;
+    Push({std::move(changes)});
+    open_ = false;
+}
+
+void History::Push(Step step) {
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(done_), steps_.end());
-    steps_.push_back({value, before, after});
+    steps_.push_back(std::move(step));
     if (steps_.size() > Kept) steps_.pop_front();
     done_ = steps_.size();
-    open_ = run;
 }
 
 const Step* History::Undo() {

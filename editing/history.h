@@ -1,13 +1,15 @@
 // The one history of the window's edits. A step is one user change of one
-// value, kept as its control holds it (an edit's text, a radio group's item,
-// a check box's 0 or 1), so that undoing it puts back exactly what the user
-// saw. Knows no control: the window records and applies the steps.
+// value, or several changes made at once (kept edits put back), each kept as
+// its control holds it (an edit's text, a radio group's item, a check box's
+// 0 or 1), so that undoing it puts back exactly what the user saw. Knows no
+// control: the window records and applies the steps.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 // A value the window edits, wherever it is shown: a character's value row,
 // a skill's level or its rank (two values), a spell; or a value of the party.
@@ -19,10 +21,15 @@ struct ValueId {
     bool operator==(const ValueId&) const = default;
 };
 
-struct Step {
+struct Change {
     ValueId value;
     std::string before;
     std::string after;
+};
+
+// Undone and redone whole.
+struct Step {
+    std::vector<Change> changes;
 };
 
 class History {
@@ -35,6 +42,8 @@ public:
     // value the open step is of joins that step; anything else starts a new
     // one, and what could have been redone is gone.
     void Record(const ValueId& value, const std::string& before, const std::string& after, bool run);
+    // Changes made at once, as one step of their own.
+    void RecordTogether(std::vector<Change> changes);
     // Focus left the control: the next change is a step of its own.
     void EndRun() { open_ = false; }
     // The step to take back, or to do again; null when there is none. Both
@@ -46,6 +55,8 @@ public:
     size_t Redoable() const { return steps_.size() - done_; }
 
 private:
+    void Push(Step step);
+
     std::deque<Step> steps_;
     size_t done_ = 0;  // steps_[0, done_) are done
     bool open_ = false;

@@ -138,7 +138,7 @@ TEST_F(EditorTest, AFailedLoadLeavesTheWindowExactlyAsItWas) {
     }
 }
 
-TEST_F(EditorTest, LoadingAgainDiscardsEdits) {
+TEST_F(EditorTest, LoadingAgainDiscardsEditsTheUserDoesNotWantBack) {
     UseGenerated(6);
     Load();
     const std::string name = form->BasicNameEdit->Text();
@@ -150,7 +150,11 @@ TEST_F(EditorTest, LoadingAgainDiscardsEdits) {
     user->Choose(*form->MainNPCComboBox, 2);
     user->Choose(*form->MainNPCComboBox, 0);
     ASSERT_EQ(form->BasicNameEdit->Text(), "Changed");
-    Load();
+    // The edits are kept, and offered back after the load: No.
+    const auto boxes = LoadAnswering(AnswerNo);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], FileOpenedBox);
+    EXPECT_EQ(boxes[1].caption, "Unsaved Edits");
     EXPECT_EQ(form->BasicNameEdit->Text(), name);
     EXPECT_EQ(form->MightEdit->Text(), might);
     EXPECT_EQ(form->Characters[0].Name, name);

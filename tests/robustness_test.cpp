@@ -75,8 +75,11 @@ protected:
 
         // The window goes on, and the next save gives the file every value
         // of the fault-free save. (Bytes after a name's NUL that a short
-        // write left are no value's, and stay.)
-        Load();
+        // write left are no value's, and stay.) Edits the failed save
+        // dropped are offered back: not wanted here.
+        const auto loaded = LoadAnswering(AnswerNo);
+        ASSERT_FALSE(loaded.empty());
+        EXPECT_EQ(loaded[0], FileOpenedBox);
         Edit();
         Save();
         EXPECT_EQ(TakeBoxes(), (std::vector<ShownBox>{ConfirmBox, FileOpenedBox}));
@@ -193,6 +196,7 @@ public:
     IoError MakeFolder(const std::string& p) override { return inner_->MakeFolder(p); }
     std::unique_ptr<RandomAccessFile> CreateNew(const std::string& p, IoError& e) override { return inner_->CreateNew(p, e); }
     IoError NameNew(const std::string& from, const std::string& to) override { return inner_->NameNew(from, to); }
+    IoError Replace(const std::string& from, const std::string& to) override { return inner_->Replace(from, to); }
     IoError SyncFolder(const std::string& p) override { return inner_->SyncFolder(p); }
     bool Remove(const std::string& p) override { return inner_->Remove(p); }
     std::unique_ptr<TStream> OpenStream(const std::string& path, OpenMode mode, IoError& error) override {

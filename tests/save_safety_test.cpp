@@ -82,7 +82,7 @@ TEST_F(SaveSafety, AChangedFileIsOnlyOverwrittenWhenTheUserSaysSo) {
         EXPECT_EQ(SaveAnswering({AnswerOk, AnswerCancel}), (std::vector<ShownBox>{ConfirmBox, FileChangedBox}));
         EXPECT_EQ(file->bytes, newer) << "Cancel writes nothing";
         EXPECT_TRUE(EditsKept());
-        EXPECT_EQ(files->files.size(), 1u) << "and makes no backup";
+        EXPECT_EQ(FilesButKeptEdits(), 1u) << "and makes no backup";
 
         EXPECT_EQ(SaveAnswering({AnswerOk, AnswerOk}), (std::vector<ShownBox>{ConfirmBox, FileChangedBox, FileOpenedBox}));
         EXPECT_EQ(MightIn(file->bytes, 5), 321u);
@@ -187,7 +187,7 @@ TEST_F(SaveSafety, WhenNoBackupCanBeMadeTheUserDecides) {
         EXPECT_EQ(SaveAnswering({AnswerOk, AnswerCancel}), (std::vector<ShownBox>{ConfirmBox, NoBackupBox(c.reason)}));
         EXPECT_EQ(file->bytes, original);
         EXPECT_TRUE(EditsKept());
-        EXPECT_EQ(files->files.size(), 1u) << "a failed copy is deleted";
+        EXPECT_EQ(FilesButKeptEdits(), 1u) << "a failed copy is deleted";
 
         EXPECT_EQ(SaveAnswering({AnswerOk, AnswerOk}),
                   (std::vector<ShownBox>{ConfirmBox, NoBackupBox(c.reason), FileOpenedBox}));

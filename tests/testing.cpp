@@ -111,11 +111,24 @@ void EditorTest::Load() {
     ASSERT_EQ(TakeBoxes(), std::vector<ShownBox>{FileOpenedBox});
 }
 
+std::vector<ShownBox> EditorTest::LoadAnswering(int answer) {
+    backend.answers = {AnswerOk, answer};
+    user->Click(*form->MainButton1);
+    backend.answers.clear();
+    return TakeBoxes();
+}
+
 void EditorTest::Save(int answer) {
     if (form->PageControl1->ActivePage() != form->MainTabSheet)
         user->ShowPage(*form->PageControl1, *form->MainTabSheet);
     backend.answers.push_back(answer);
     user->Click(*form->MainButton3);
+}
+
+size_t EditorTest::FilesButKeptEdits() const {
+    size_t n = 0;
+    for (const auto& [path, f] : files->files) n += f->exists && path.find("-unsaved-") == std::string::npos;
+    return n;
 }
 
 std::vector<ShownBox> EditorTest::TakeBoxes() {

@@ -46,10 +46,14 @@ protected:
     void UseGenerated(uint64_t seed = 7, int64_t size = 0, bool awkward = false);
     // Presses LOAD and expects "File opened"; clears the box log.
     void Load();
+    // Presses LOAD, answering an offer of kept edits with `answer`; the boxes shown.
+    std::vector<ShownBox> LoadAnswering(int answer);
     // Presses SAVE and answers the confirmation with `answer`.
     void Save(int answer = AnswerOk);
 
     std::vector<ShownBox> TakeBoxes();
+    // The files there are but the edits kept unsaved: the savegame and its backups.
+    size_t FilesButKeptEdits() const;
 
     HeadlessBackend backend;
     std::unique_ptr<TApplication> app;

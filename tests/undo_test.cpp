@@ -206,7 +206,7 @@ TEST_F(UndoTest, SaveKeepsTheHistoryLoadAndADroppingReadBackClearIt) {
     user->Press(Redo);
     TakeBoxes();
     Page(&TMainForm::MainTabSheet);
-    Load();
+    EXPECT_EQ(LoadAnswering(AnswerNo).size(), 2u) << "the kept edits offered, and not wanted back";
     EXPECT_EQ(form->Edited.Steps.Undoable() + form->Edited.Steps.Redoable(), 0u);
     user->Press(Undo);
     EXPECT_EQ(form->CurrentCharacter, 0);

@@ -41,6 +41,11 @@ public:
     // step: never replacing what is at `to` (IoError::Exists, and `from`
     // stays as it was), and never leaving `to` holding part of it.
     virtual IoError NameNew(const std::string& from, const std::string& to) = 0;
+    // Gives the closed file `from` the name `to`, in one step, replacing
+    // what is there: a reader of `to` finds the old file or the new one
+    // whole, never a mix. Not flushed. For what the editor rewrites often
+    // and may lose the last of (kept edits), never for a backup.
+    virtual IoError Replace(const std::string& from, const std::string& to) = 0;
     // Puts the folder's entries on the disk, so that names made in it survive
     // a crash.
     virtual IoError SyncFolder(const std::string& path) = 0;

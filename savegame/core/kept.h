@@ -13,6 +13,7 @@
 // load reads them), in hex: the patch's "fields_sha256".
 std::string FieldsSha256(const Savegame& save);
 
-// backups/STEM-unsaved-YYYYMMDD-HHMMSS.EXT.json beside the savegame, or
-// ending -declined.json for edits the user declined to save.
-std::string KeptEditsPath(const std::string& workingPath, const std::tm& time, bool declined);
+// backups/STEM-unsaved-YYYYMMDD-HHMMSS[-N].EXT.json beside the savegame, or
+// ending -declined.json for edits the user declined to save; -N for a
+// `number` above 1 (two editors that began keeping in the same second).
+std::string KeptEditsPath(const std::string& workingPath, const std::tm& time, bool declined, int number = 1);

@@ -132,6 +132,20 @@ IoError MemoryFileSystem::NameNew(const std::string& from, const std::string& to
     return IoError::None;
 }
 
+IoError MemoryFileSystem::Replace(const std::string& from, const std::string& to) {
+    if (nameFault)
+        if (const IoError e = nameFault(to); e != IoError::None) return e;
+    auto it = files.find(from);
+    if (it == files.end() || !it->second->exists) return IoError::NotFound;
+    // A file open for writing there is held: Windows refuses to replace it.
+    if (auto held = files.find(to); held != files.end() && held->second->writers > 0) return IoError::Busy;
+    auto moved = it->second;
+    files.erase(it);
+    files[to] = std::move(moved);
+    events.push_back("replace " + from + " " + to);
+    return IoError::None;
+}
+
 IoError MemoryFileSystem::SyncFolder(const std::string& path) {
     if (syncFolderFault)
         if (const IoError e = syncFolderFault(path); e != IoError::None) return e;

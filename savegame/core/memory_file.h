@@ -58,6 +58,7 @@ public:
     IoError MakeFolder(const std::string& path) override;
     std::unique_ptr<RandomAccessFile> CreateNew(const std::string& path, IoError& error) override;
     IoError NameNew(const std::string& from, const std::string& to) override;
+    IoError Replace(const std::string& from, const std::string& to) override;
     IoError SyncFolder(const std::string& path) override;
     bool Remove(const std::string& path) override;
     IoError ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override;
@@ -65,7 +66,7 @@ public:
     std::map<std::string, std::shared_ptr<MemoryFile>> files;
     std::set<std::string> folders;
     // What happened to names and folders, in order: "create P", "name A B",
-    // "sync folder F", "remove P"; failed calls are not recorded.
+    // "replace A B", "sync folder F", "remove P"; failed calls are not recorded.
     std::vector<std::string> events;
     // Faults of making a folder, a new file, a name or a folder's flush, by
     // path (the new name's, for a name); None lets it happen.

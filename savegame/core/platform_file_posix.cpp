@@ -229,6 +229,10 @@ public:
         return FailureOf(linkError);
     }
 
+    IoError Replace(const std::string& from, const std::string& to) override {
+        return ::rename(from.c_str(), to.c_str()) == 0 ? IoError::None : FailureOf(errno);
+    }
+
     IoError SyncFolder(const std::string& path) override {
         int fd;
         do {

@@ -208,6 +208,12 @@ public:
         return CreationError(WidePath(to), ::GetLastError());
     }
 
+    IoError Replace(const std::string& from, const std::string& to) override {
+        if (CurrentWin32Calls().moveFile(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+            return IoError::None;
+        return CreationError(WidePath(to), ::GetLastError());
+    }
+
     IoError SyncFolder(const std::string&) override { return IoError::None; }
 
     bool Remove(const std::string& path) override { return CurrentWin32Calls().deleteFile(WidePath(path).c_str()) != 0; }

@@ -8,6 +8,29 @@
 
 namespace cli {
 
+// Shared with the commands (commands.h); here, since a patch needs them too.
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string Listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) text += (i ? ", " : "") + items[i];
+    return text;
+}
+
+std::optional<int> CharacterIndex(const std::string& text) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), digit))
+        return std::nullopt;
+    const int n = std::stoi(text);
+    if (n < 1 || n > CharacterCount) return std::nullopt;
+    return n - 1;
+}
+
+
 [[noreturn]] void Refuse(const std::string& key, const std::string& value, const std::string& why) {
     throw Refusal{key + "=" + value + ": " + why};
 }

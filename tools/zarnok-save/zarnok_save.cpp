@@ -56,26 +56,6 @@ std::optional<int> CharacterArgument(const std::string& text, std::ostream& err)
     return index;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string Listed(const std::vector<std::string>& items) {
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i) text += (i ? ", " : "") + items[i];
-    return text;
-}
-
-std::optional<int> CharacterIndex(const std::string& text) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), digit))
-        return std::nullopt;
-    const int n = std::stoi(text);
-    if (n < 1 || n > CharacterCount) return std::nullopt;
-    return n - 1;
-}
 }  // namespace cli
 
 using namespace cli;
