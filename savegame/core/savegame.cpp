@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,42 +25,57 @@ static_assert(RegionSize == size_t{269564});
 
 namespace {
 
-// The region blocks the thread keeps for its next reads: enough for a save's
-// guard, its plan and its read back.
+// The region blocks kept for the next reads: enough for a save's guard, its
+// plan and its read back. One store for the process, under a lock: a store
+// per thread (thread_local, with a destructor) crashed the Windows build at
+// the exit of a thread that had loaded a savegame. Never destroyed, so a
+// block given back during the program's exit still finds it.
 struct RegionBlocks {
+    std::mutex lock;
     std::vector<void*> kept;
-    ~RegionBlocks() {
-        for (void* block : kept) ::operator delete(block);
-    }
 };
-thread_local RegionBlocks g_regionBlocks;
+RegionBlocks& Kept() {
+    static RegionBlocks* const blocks = new RegionBlocks;
+    return *blocks;
+}
 constexpr size_t kRegionBlocksKept = 3;
 
 }  // namespace
 
 void* TakeRegionBlock(size_t bytes) {
-    std::vector<void*>& kept = g_regionBlocks.kept;
-    if (bytes != RegionSize || kept.empty()) return ::operator new(bytes);
-    void* block = kept.back();
-    kept.pop_back();
-    return block;
+    if (bytes == RegionSize) {
+        RegionBlocks& blocks = Kept();
+        const std::lock_guard<std::mutex> hold(blocks.lock);
+        if (!blocks.kept.empty()) {
+            void* block = blocks.kept.back();
+            blocks.kept.pop_back();
+            return block;
+        }
+    }
+    return ::operator new(bytes);
 }
 
 void GiveRegionBlock(void* block, size_t bytes) {
-    std::vector<void*>& kept = g_regionBlocks.kept;
-    if (bytes == RegionSize && kept.size() < kRegionBlocksKept) {
-        kept.push_back(block);
-        return;
+    if (bytes == RegionSize) {
+        RegionBlocks& blocks = Kept();
+        const std::lock_guard<std::mutex> hold(blocks.lock);
+        if (blocks.kept.size() < kRegionBlocksKept) {
+            blocks.kept.push_back(block);
+            return;
+        }
     }
     ::operator delete(block);
 }
 
 void KeepRegionBlock() {
-    std::vector<void*>& kept = g_regionBlocks.kept;
-    if (!kept.empty()) return;
+    RegionBlocks& blocks = Kept();
+    {
+        const std::lock_guard<std::mutex> hold(blocks.lock);
+        if (!blocks.kept.empty()) return;
+    }
     void* block = ::operator new(RegionSize);
     std::memset(block, 0, RegionSize);
-    kept.push_back(block);
+    GiveRegionBlock(block, RegionSize);
 }
 
 bool ReadBlocks(TStream& stream, int64_t size, FileBlocks& out) {

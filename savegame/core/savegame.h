@@ -68,12 +68,12 @@ inline constexpr size_t RegionSize = size_t(FoodAnchor - RosterAnchor) + size_t{
 constexpr int64_t RegionPosition(int64_t fileSize) { return fileSize - RegionAnchor; }
 
 // The region's bytes. A read overwrites them whole, so they are not zeroed
-// first. The blocks come from a few the thread keeps: a save reads the region
+// first. The blocks come from a few the program keeps: a save reads the region
 // twice and a load once, and a block freshly mapped each time cost a page
 // fault a page, most of a save's time beside its flush.
 void* TakeRegionBlock(size_t bytes);
 void GiveRegionBlock(void* block, size_t bytes);
-// The thread keeps a region block with every page touched, for its next read:
+// The program keeps a region block with every page touched, for its next read:
 // done while a window waits for its user, the first load's read then lands
 // in memory already mapped instead of faulting its pages in one by one.
 void KeepRegionBlock();
