@@ -8,6 +8,7 @@ Exit 0: every check held; 1: a check failed; 77: the bus or the editor's
 bridge could not be reached, said on stderr.
 """
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -69,6 +70,13 @@ def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
+def gone(node):
+    try:
+        return not showing(node)
+    except Exception:  # the box and its window are no more
+        return True
+
+
 def labelled_by(node):
     names = []
     for relation in node.getRelationSet():
@@ -122,19 +130,64 @@ XK_DOWN = 0xFF54
 XK_RETURN = 0xFF0D
 
 
-def answer_box(app):
-    """Presses OK in the message box that is up, and says what it said."""
+def answer_box(app, button="OK"):
+    """Presses `button` in the message box that is up, and says what it said."""
     box = wait_for(lambda: next((n for n in descendants(app) if n.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
                                  and showing(n)), None), 10)
     if not box:
         return None
     text = " ".join(n.name for n in descendants(box) if n.getRole() == pyatspi.ROLE_LABEL and n.name)
-    ok = next((n for n in descendants(box) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name.replace("&", "") == "OK"), None)
+    ok = next((n for n in descendants(box) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name.replace("&", "") == button),
+              None)
     if ok:
         press(ok)
     else:
         key(XK_RETURN)
+    # Gone before the next box is looked for.
+    wait_for(lambda: gone(box), 5)
     return text
+
+
+def kept_edits(work):
+    folder = os.path.join(work, "backups")
+    if not os.path.isdir(folder):
+        return []
+    return sorted(os.path.join(folder, f) for f in os.listdir(folder)
+                  if f.startswith("editme-unsaved-") and f.endswith(".dod.json"))
+
+
+def tick_a_spell(app):
+    """Ticks or clears the first spell box showing; True when it changed."""
+    box = wait_for(lambda: next((n for n in descendants(app) if n.getRole() == pyatspi.ROLE_CHECK_BOX and showing(n)),
+                                None), 5)
+    if not box:
+        return False
+    was = box.getState().contains(pyatspi.STATE_CHECKED)
+    press(box)
+    return wait_for(lambda: box.getState().contains(pyatspi.STATE_CHECKED) != was or None, 5) is not None
+
+
+def load_and_offer(editor, work, env, answer):
+    """Starts the editor, presses LOAD and answers the offer of kept edits;
+    the process and what the offer said (None without one)."""
+    proc = subprocess.Popen([editor], cwd=work, env=env)
+    app = wait_for(lambda: editor_app(proc.pid))
+    load = app and wait_for(lambda: next((n for n in descendants(app) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                                          and n.name == "LOAD MY SAVEGAME!" and showing(n)), None))
+    if not load:
+        return proc, app, None
+    press(load)
+    answer_box(app)
+    return proc, app, answer_box(app, answer)
+
+
+def end(proc, how):
+    proc.send_signal(how)
+    try:
+        return proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        return None
 
 
 def main():
@@ -199,12 +252,52 @@ def main():
             choose_next(skills)
             wait_for(lambda: skills.name == "Sword", 5)
             check(skills.name == "Sword", f"after choosing another skill, its name ({skills.name!r})")
+
+        # An edit not saved, then the end of the session (SIGTERM): the
+        # editor closes as its close box would, keeping the edit.
+        savegame = os.path.join(work, "editme.dod")
+        with open(savegame, "rb") as f:
+            before = f.read()
+        first_spell = next((n for n in descendants(app) if n.getRole() == pyatspi.ROLE_CHECK_BOX and showing(n)), None)
+        spell_was = first_spell is not None and first_spell.getState().contains(pyatspi.STATE_CHECKED)
+        check(tick_a_spell(app), "a spell box ticked on the skills page")
+        status = end(proc, signal.SIGTERM)
+        check(status == 0, f"SIGTERM closes the editor as its close box does (exit status {status})")
     finally:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+        if proc.poll() is None:
+            end(proc, signal.SIGKILL)
+    kept = kept_edits(work)
+    check(len(kept) == 1, f"the edit is kept in backups/ ({kept})")
+    with open(savegame, "rb") as f:
+        check(f.read() == before, "the savegame itself is untouched")
+
+    # The next run offers it; Yes puts it back, and a kill after another
+    # step (no close at all) loses neither.
+    proc, app, said = load_and_offer(editor, work, env, "Yes")
+    try:
+        check(said is not None and "(1 value," in said and "Put them back?" in said,
+              f"the next LOAD offers the kept edit ({said!r})")
+        # Shown where it is: its page, its box as it was kept.
+        spell = app and wait_for(lambda: next((n for n in descendants(app) if n.getRole() == pyatspi.ROLE_CHECK_BOX
+                                               and showing(n)), None), 5)
+        check(spell is not None and spell.getState().contains(pyatspi.STATE_CHECKED) != spell_was,
+              "the value put back is shown on its page")
+        if spell:
+            boxes = [n for n in descendants(app) if n.getRole() == pyatspi.ROLE_CHECK_BOX and showing(n)]
+            if len(boxes) > 1:
+                press(boxes[1])
+                time.sleep(0.5)
+        end(proc, signal.SIGKILL)
+    finally:
+        if proc.poll() is None:
+            end(proc, signal.SIGKILL)
+    proc, app, said = load_and_offer(editor, work, env, "No")
+    try:
+        check(said is not None and "(2 values," in said, f"after a kill both steps are offered ({said!r})")
+    finally:
+        end(proc, signal.SIGTERM)
+    check(kept_edits(work) == [] and any(f.endswith("-declined.json") for f in os.listdir(os.path.join(work, "backups"))),
+          "No declines them: renamed, not offered again")
     if failures:
         print(f"{len(failures)} check(s) failed", file=sys.stderr)
         return 1

@@ -97,6 +97,8 @@ TEST_F(KeptEditsTest, ClosingKeepsTheEditsAsASaveWouldWriteThemAndTheNextLoadPut
     // Gold, Might and one spell box: three values, back as one step.
     EXPECT_EQ(LoadAnswering(AnswerYes), (std::vector<ShownBox>{FileOpenedBox, Offer(3)}));
     EXPECT_EQ(form->CurrentCharacter, 1) << "shown where the first value is";
+    EXPECT_EQ(form->PageControl1->ActivePage(), form->SkillTabSheet);
+    EXPECT_EQ(form->ActiveControl(), form->SpellCheckBoxes[0][3]);
     EXPECT_EQ(form->SpellCheckBoxes[0][3]->Checked(), spell);
     EXPECT_EQ(form->GoldEdit->Text(), "4321");
     EXPECT_EQ(form->Characters[3].Might, 34463u);

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSessionManager>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
@@ -28,7 +29,13 @@
 #include <QValidator>
 
 #include <fontconfig/fontconfig.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <map>
@@ -406,7 +413,9 @@ private:
 class QtCheckBoxPeer final : public QtPeer<TCheckBoxPeer> {
 public:
     QtCheckBoxPeer(QtBackend& backend, TCheckBox& box, QWidget* parent) : QtPeer(backend, box, new QCheckBox(parent)) {
-        QObject::connect(Box(), &QCheckBox::clicked, Box(), [&box](bool on) { Report([&] { box.UserSetChecked(on); }); });
+        // Toggled, not clicked: a screen reader's toggle action clicks
+        // nothing. What the layer sets is set with the signals blocked.
+        QObject::connect(Box(), &QCheckBox::toggled, Box(), [&box](bool on) { Report([&] { box.UserSetChecked(on); }); });
     }
     void SetChecked(bool checked) override {
         const QSignalBlocker block(Box());
@@ -459,8 +468,6 @@ class QtRadioGroupPeer final : public QtPeer<TRadioGroupPeer> {
 public:
     QtRadioGroupPeer(QtBackend& backend, TRadioGroup& group, QWidget* parent)
         : QtPeer(backend, group, new RadioGroupWidget(parent)), group_(group) {
-        QObject::connect(Radio()->Group(), &QButtonGroup::idClicked, Radio(),
-                         [&group](int id) { Report([&] { group.UserSelect(id); }); });
         Radio()->arrow = [&group](bool forward) { Report([&] { group.UserArrow(forward); }); };
     }
     ~QtRadioGroupPeer() override {
@@ -480,6 +487,14 @@ public:
             auto* b = new QRadioButton(FromAnsi(item), radio);
             radio->Group()->addButton(b, id++);
             radio->buttons.push_back(b);
+            // The button's own toggled, which the layer's settings block (the
+            // group's would still come): a click, a key or a screen reader's
+            // toggle action alike.
+            QObject::connect(b, &QRadioButton::toggled, radio, [this, b](bool on) {
+                const auto at = std::find(Radio()->buttons.begin(), Radio()->buttons.end(), b);
+                if (on && at != Radio()->buttons.end())
+                    Report([&] { group_.UserSelect(static_cast<int>(at - Radio()->buttons.begin())); });
+            });
             Tie(b, &group_);
             b->installEventFilter(radio);
             if (radio->isVisible()) b->show();
@@ -812,12 +827,47 @@ void QtBackend::Show(TForm& form) {
         (new IdleRealiser(form, window))->setObjectName(QStringLiteral("zarnokIdleRealiser"));
 }
 
+namespace {
+
+// SIGTERM and SIGHUP (a logout without a session manager, a closed
+// terminal, kill): the handler only writes a byte to this pair of sockets,
+// and the event loop reads it and closes the window as its close box would.
+int closeSignalSockets[2] = {-1, -1};
+
+void CloseSignalHandler(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(closeSignalSockets[0], &byte, 1);
+    errno = saved;
+}
+
+void CloseOnSignals(QWidget* window) {
+    if (closeSignalSockets[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, closeSignalSockets) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(closeSignalSockets[1], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        char bytes[16];
+        while (::read(closeSignalSockets[1], bytes, sizeof bytes) > 0) {
+        }
+        window->close();
+    });
+    struct sigaction action {};
+    action.sa_handler = CloseSignalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
 void QtBackend::Run(TForm& mainForm) {
     Show(mainForm);
     // The end of the desktop session closes the window as its close box
-    // would, where a session manager says so.
+    // would, where a session manager says so; SIGTERM and SIGHUP as well.
     QObject::connect(app_.get(), &QGuiApplication::commitDataRequest, app_.get(),
                      [&mainForm](QSessionManager&) { Report([&] { mainForm.UserClose(); }); });
+    if (QWidget* window = WidgetOf(mainForm)) CloseOnSignals(window);
     QApplication::exec();
 }
 
