@@ -279,3 +279,37 @@ TEST_F(Win32Window, AnEditsOwnUndoIsTheFormsUndo) {
 }
 
 }  // namespace
+
+
+namespace {
+
+// The end of the desktop session ends the editor without a close: the edits
+// not saved are kept, flushed, and the savegame is not written.
+TEST_F(Win32Window, TheEndOfTheSessionKeepsTheUnsavedEdits) {
+    const std::vector<uint8_t> original = file->bytes;
+    Load();
+    h->User().TypeInto(*form().GoldEdit, "4321");
+    const auto files = std::dynamic_pointer_cast<MemoryFileSystem>(form().Files);
+    ASSERT_NE(files, nullptr);
+    auto kept = [&]() -> std::shared_ptr<MemoryFile> {
+        for (const auto& [path, f] : files->files)
+            if (f->exists && path.find("-unsaved-") != std::string::npos) return f;
+        return nullptr;
+    };
+    ASSERT_NE(kept(), nullptr) << "kept from the step on";
+    auto flushed = [&] {
+        const auto& log = kept()->log;
+        return std::any_of(log.begin(), log.end(), [](const MemoryFile::Record& r) { return r.op == MemoryFile::Op::Sync; });
+    };
+    EXPECT_FALSE(flushed()) << "a step's keeping is not flushed";
+    HWND window = W(&form());
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    ASSERT_NE(kept(), nullptr);
+    EXPECT_TRUE(flushed());
+    const std::string text(kept()->bytes.begin(), kept()->bytes.end());
+    EXPECT_NE(text.find("\"gold\": 4321"), std::string::npos) << text;
+    EXPECT_EQ(file->bytes, original);
+}
+
+}  // namespace
