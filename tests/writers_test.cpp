@@ -7,9 +7,17 @@
 #include "tools/savegen/savegen.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
+
+#ifndef _WIN32
+#include "savegame/core/posix_calls.h"
+
+#include <sys/file.h>
+#endif
 
 
 namespace {
@@ -50,6 +58,44 @@ TEST(TwoWriters, NeitherLosesAValueNorTakesTheOthersForDamage) {
         }
     }
 }
+
+#ifndef _WIN32
+// The savegame replaced under its name just as a command opens it (a save by
+// replacement, a restore): the command writes the file the name leads to
+// now, not the one it first opened, which no name leads to any more.
+TEST(TwoWriters, AFileReplacedAsTheCommandOpensItIsNotTheOneWritten) {
+    Folder folder;
+    const std::string path = folder.Put("party.dod", MakeSavegame({7, 0, false}));
+    const std::string other = folder.Put("other.dod", MakeSavegame({9, 0, false}));
+    const PosixCalls saved = CurrentPosixCalls();
+    bool replaced = false;
+    CurrentPosixCalls().flock = [&](int fd, int operation) {
+        if (!replaced && (operation & LOCK_EX)) {
+            replaced = true;
+            EXPECT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+        }
+        return saved.flock(fd, operation);
+    };
+    const Ran ran = RunTool({"set", path, "gold=4242", "--no-backup"});
+    CurrentPosixCalls() = saved;
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(Read(path).Values.Gold, 4242u);
+}
+
+// A path that is no UTF-8 (Linux names are bytes) comes out of every JSON
+// listing with its odd bytes replaced, as valid JSON, never as a crash.
+TEST(HostilePaths, ThatAreNoUtf8ComeOutAsValidJson) {
+    Folder folder;
+    const std::string path = folder.Put("p\xe9.dod", MakeSavegame({7, 0, false}));
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"check", "--json", path}, {"backups", "--json", path}, {"check", "--json", path + "\xff-missing"}}) {
+        SCOPED_TRACE(args[0]);
+        const Ran ran = RunTool(args);
+        EXPECT_TRUE(nlohmann::json::accept(ran.out)) << ran.out << ran.err;
+    }
+}
+#endif
 
 // The window's SAVE tries the lock once, as a user may try again: beside a
 // command it either goes first, or finds the file held (its edits stay), or,

@@ -127,7 +127,7 @@ private:
 // open wait for a writer. It stays set: on a regular file, the only kind let
 // through, it changes nothing, and clearing it would cost two calls an open.
 // The size comes from the same fstat: a stream asks for it at once.
-int OpenRegular(const char* path, int flags, mode_t mode, int64_t& size) {
+int OpenRegular(const char* path, int flags, mode_t mode, int64_t& size, struct stat* opened = nullptr) {
     int fd;
     do {
         fd = CurrentPosixCalls().open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
@@ -140,6 +140,7 @@ int OpenRegular(const char* path, int flags, mode_t mode, int64_t& size) {
         return -1;
     }
     size = static_cast<int64_t>(st.st_size);
+    if (opened) *opened = st;
     return fd;
 }
 
@@ -165,21 +166,36 @@ public:
     using FileSystem::Open;
     std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode, IoError& error) override {
         // Never O_CREAT or O_TRUNC: the working file must already exist and keeps its size.
-        int64_t size = 0;
-        const int fd = OpenRegular(path.c_str(), mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY, 0, size);
-        if (fd < 0) {
-            error = FailureOf(errno);
-            return nullptr;
-        }
-        if (mode == OpenMode::ReadWrite) {
-            error = LockForWriting(fd);
-            if (error != IoError::None) {
-                ::close(fd);
+        for (int tries = 1;; ++tries) {
+            int64_t size = 0;
+            struct stat opened {};
+            const int fd = OpenRegular(path.c_str(), mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY, 0, size, &opened);
+            if (fd < 0) {
+                error = FailureOf(errno);
                 return nullptr;
             }
+            if (mode == OpenMode::ReadWrite) {
+                error = LockForWriting(fd);
+                if (error != IoError::None) {
+                    ::close(fd);
+                    return nullptr;
+                }
+                // The lock holds the file this open found. Another file put
+                // under the name meanwhile (a save by replacement, a restore)
+                // is the savegame now: writes to the one held would go to a
+                // file no name leads to, and be reported written.
+                struct stat named {};
+                if (::stat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+                    const int why = errno;
+                    ::close(fd);
+                    if (tries < 5) continue;
+                    error = why == ENOENT ? IoError::NotFound : IoError::Busy;
+                    return nullptr;
+                }
+            }
+            error = IoError::None;
+            return std::make_unique<PosixFile>(fd, size);
         }
-        error = IoError::None;
-        return std::make_unique<PosixFile>(fd, size);
     }
 
     IoError MakeFolder(const std::string& path) override {

@@ -184,7 +184,7 @@ struct BackupsOptions {
 
 // Deletes all but the newest `keep` backups (and kept edits, when asked).
 int Prune(FileSystem& files, const BackupsOptions& o, const std::vector<Entry>& entries, std::ostream& out,
-          std::ostream& err) {
+          std::ostream& err, RunOutcome* outcome) {
     int status = kExitSame;
     int backups = 0, kept = 0;
     for (const Entry& e : entries) {
@@ -195,6 +195,7 @@ int Prune(FileSystem& files, const BackupsOptions& o, const std::vector<Entry>& 
             out << "would remove " << ShownPath(e.path) << "\n";
         } else if (files.Remove(e.path)) {
             out << "removed " << ShownPath(e.path) << "\n";
+            if (outcome) ++outcome->removed;
         } else {
             err << "zarnok-save: Unable to remove " << ShownPath(e.path) << "\n";
             status = kExitWriteFailed;
@@ -218,7 +219,7 @@ int RunBackups(const BackupsOptions& o, Context& c) {
     if (!Load(c.files, o.file, now, c.err)) return kExitError;
     std::vector<Entry> entries;
     if (!ListEntries(c.files, o.file, entries, c.err)) return kExitError;
-    if (o.prune) return Prune(c.files, o, entries, c.out, c.err);
+    if (o.prune) return Prune(c.files, o, entries, c.out, c.err, c.outcome);
 
     auto doc = nlohmann::ordered_json::array();
     if (entries.empty() && !o.json) c.out << "no backups of " << o.file << "\n";
@@ -234,7 +235,7 @@ int RunBackups(const BackupsOptions& o, Context& c) {
               << (d.sha256.empty() ? std::string("-") : d.sha256.substr(0, 12)) << "  " << d.verdict << "  "
               << d.difference << "  " << ShownPath(entries[i].path) << "\n";
     }
-    if (o.json) c.out << doc.dump(2) << "\n";
+    if (o.json) c.out << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return kExitSame;
 }
 

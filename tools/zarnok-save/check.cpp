@@ -56,7 +56,7 @@ int Check(FileSystem& files, const std::vector<std::string>& paths, bool json, s
         else out << path << ": " << findings.size() << " findings in " << characters << " characters\n";
         if (!findings.empty() && status == kExitSame) status = kExitDiffers;
     }
-    if (json) out << doc.dump(2) << "\n";
+    if (json) out << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return status;
 }
 

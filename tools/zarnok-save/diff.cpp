@@ -171,7 +171,7 @@ int Diff(FileSystem& files, const std::string& pathA, const std::string& pathB, 
     if (!Load(files, pathA, a, err) || !Load(files, pathB, b, err)) return kExitError;
     if (patch) {
         const nlohmann::ordered_json doc = PatchOf(a.save, b.save);
-        out << doc.dump(2) << "\n";
+        out << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         return doc.empty() ? kExitSame : kExitDiffers;
     }
     const DiffResult d = DiffSaves(a, b);
@@ -179,7 +179,7 @@ int Diff(FileSystem& files, const std::string& pathA, const std::string& pathB, 
         err << "zarnok-save: Unable to read " << pathA << " or " << pathB << "\n";
         return kExitError;
     }
-    if (json) out << DiffJson(d, a, b).dump(2) << "\n";
+    if (json) out << DiffJson(d, a, b).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     else PrintDiff(d, a, b, out);
     return d.Identical() ? kExitSame : kExitDiffers;
 }

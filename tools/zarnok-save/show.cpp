@@ -85,7 +85,7 @@ int Dump(FileSystem& files, const std::string& path, bool json, std::ostream& ou
         characters.push_back(CharacterJson(i, s.save.Characters[static_cast<size_t>(i)],
                                            s.blocks[static_cast<size_t>(i)], s.save.Size));
     doc[json_key::Characters] = std::move(characters);
-    out << doc.dump(2) << "\n";
+    out << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return kExitSame;
 }
 
@@ -96,7 +96,7 @@ int Export(FileSystem& files, const std::string& path, const std::string& number
     LoadedSave s;
     if (!Load(files, path, s, err)) return kExitError;
     const auto i = static_cast<size_t>(*index);
-    out << CharacterJson(*index, s.save.Characters[i], s.blocks[i], s.save.Size).dump(2) << "\n";
+    out << CharacterJson(*index, s.save.Characters[i], s.blocks[i], s.save.Size).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return kExitSame;
 }
 

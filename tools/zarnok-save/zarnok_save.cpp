@@ -203,6 +203,11 @@ int RunZarnokSave(const std::vector<std::string>& args, std::ostream& out, std::
 
 int ExitStatus(int status, bool outputWritten, const RunOutcome& outcome, std::ostream& err) {
     if (outputWritten) return status;
+    if (!outcome.written && outcome.removed > 0) {
+        err << "zarnok-save: " << outcome.removed << (outcome.removed == 1 ? " file was" : " files were")
+            << " removed from the backups folder, but the list of them could not be written to the standard output\n";
+        return kExitWriteFailed;
+    }
     if (!outcome.written) {
         err << "zarnok-save: Unable to write to the standard output\n";
         return kExitError;

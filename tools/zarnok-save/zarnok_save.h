@@ -23,6 +23,7 @@ struct RunOutcome {
     bool written = false;  // a writing command wrote to the savegame
     std::string path;      // the savegame, as given
     std::string backup;    // the backup made first, as shown; "" for none
+    int removed = 0;       // files a prune removed from the backups folder
 };
 int RunZarnokSave(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
                   FileSystem& files, RunOutcome* outcome = nullptr);
