@@ -185,8 +185,13 @@ int RunZarnokSave(const std::vector<std::string>& args, std::istream& in, std::o
         CLI::App* app;
         std::shared_ptr<void> options;
     };
+    // Only the command asked for gets its parser: setting up all ten cost
+    // more than most commands' own work. Without one (--help, --version, an
+    // option first) every command is set up, and the help lists them all.
+    const Command* asked = args.size() > 1 ? FindCommand(args[1]) : nullptr;
     std::vector<Parsed> commands;
     for (const Command* command : kCommands) {
+        if (asked && command != asked) continue;
         CLI::App* sub = app.add_subcommand(command->name, command->summary);
         sub->set_version_flag("--version", version);
         std::shared_ptr<void> options = command->setup(*sub);
