@@ -96,16 +96,13 @@ LoadResult LoadSave(FileSystem& files, const std::string& path, LoadedSave& out)
 LoadResult LoadFrom(std::unique_ptr<TStream> stream, LoadedSave& out) {
     LoadResult result;
     result.size = stream->Size();
-    FileBlocks raw;
-    result.status = ReadSavegame(*stream, out.save, &raw);
+    result.status = ReadSavegame(*stream, out.save, &out.read);
     if (result.status != ReadStatus::Ok) return result;
-    out.blocks.resize(CharacterCount);
-    for (int i = 0; i < CharacterCount; ++i) {
-        const auto block = raw.Block(i);
-        std::copy(block.begin(), block.end(), out.blocks[static_cast<size_t>(i)].begin());
-    }
-    std::copy_n(raw.PartyBytes(PartyFields[0]), out.gold.size(), out.gold.begin());
-    std::copy_n(raw.PartyBytes(PartyFields[1]), out.food.size(), out.food.begin());
+    const FileBlocks& read = out.read;
+    out.blocks.clear();
+    for (int i = 0; i < CharacterCount; ++i) out.blocks.push_back(read.Block(i));
+    std::copy_n(read.PartyBytes(PartyFields[0]), out.gold.size(), out.gold.begin());
+    std::copy_n(read.PartyBytes(PartyFields[1]), out.food.size(), out.food.begin());
     out.stream = std::move(stream);
     return result;
 }
