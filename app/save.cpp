@@ -36,7 +36,14 @@ void TMainForm::MainButton3Click(TObject* Sender) {
         return Application->MessageBox(msg::NoBackup(name, msg::BackupReason(backup.status)), msg::NoBackupCaption,
                                        AskOkCancel) == AnswerOk;
     };
+    // A backup of more than a chunk keeps the user waiting: the wait cursor
+    // from its first chunk until the save is done, whichever way it ends.
+    TWaitCursor wait(*Application);
+    request.backupProgress = [&wait](int64_t, int64_t size) {
+        if (size > static_cast<int64_t>(BackupChunk)) wait.Show();
+    };
     const SaveResult result = SaveSavegame(*Files, request);
+    wait.End();
     // A backup made, or declined by the answer to "No Backup": either way the
     // question is not asked again before the next LOAD.
     if (result.status == SaveStatus::Written || result.status == SaveStatus::WriteFailed) {

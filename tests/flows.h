@@ -27,6 +27,8 @@ public:
     virtual std::string ListCaption(const TComboBox& list) = 0;
     // The page the native window shows.
     virtual TTabSheet* ShownPage() = 0;
+    // Does the window show the wait cursor, the mouse over one of its edits?
+    virtual bool WaitCursorShown() = 0;
     // Why this system cannot tell what the window gave it, or empty.
     virtual std::string AccessibleTextsUnreadable() { return {}; }
 };

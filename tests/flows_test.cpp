@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -94,6 +95,61 @@ TEST_F(Flows, CancelKeepsFileAndPages) {
     EXPECT_EQ(h->TakeBoxes(), std::vector<ShownBox>{ConfirmBox});
     EXPECT_EQ(file->bytes, original);
     EXPECT_EQ(form().MightEdit->Text(), "9");
+}
+
+// A backup of more than a chunk keeps the user waiting: the wait cursor is
+// on while each of its chunks is read, for the copy and for the comparison,
+// and off again once the save is over, however the backup ended. A backup of
+// one chunk never shows it, and no other read of the save does.
+TEST_F(Flows, ALongBackupShowsTheWaitCursorWhileItsChunksAreReadAndNoLonger) {
+    const auto chunk = static_cast<int64_t>(BackupChunk);
+    struct Case {
+        const char* what;
+        int64_t size;
+        bool secondChunkFails;  // the savegame cannot be read after the backup's first chunk
+        int backupReads;        // of the savegame, chunks copied and compared
+    };
+    const Case cases[] = {
+        {"two chunks", 2 * chunk - 12345, false, 4},
+        {"two chunks, the second unreadable", 2 * chunk - 12345, true, 2},
+        {"one chunk", chunk, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file->faults = nullptr;
+        file->bytes = MakeSavegame({41, c.size, false});
+        user().Click(*form().MainButton1);  // LOAD: the next save backs the file up
+        h->TakeBoxes();
+        user().TypeInto(*form().GoldEdit, "4321");
+        file->log.clear();
+        // Whether the wait cursor shows at each read of the savegame, by the
+        // read's entry in the file's log.
+        std::map<size_t, bool> waiting;
+        file->faults = [&](MemoryFile::Op op, int64_t) {
+            if (op != MemoryFile::Op::Read) return MemoryFile::Fault::None;
+            const size_t entry = file->log.size();
+            waiting[entry] = h->WaitCursorShown();
+            const bool afterFirstChunk = entry > 0 && file->log[entry - 1].op == MemoryFile::Op::Read &&
+                                         file->log[entry - 1].position == 0;
+            return c.secondChunkFails && afterFirstChunk ? MemoryFile::Fault::Fail : MemoryFile::Fault::None;
+        };
+        h->Answer(AnswerOk);
+        user().Click(*form().MainButton3);
+        file->faults = nullptr;
+        const std::vector<ShownBox> boxes = h->TakeBoxes();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().caption, c.secondChunkFails ? "Error: Read Failure" : FileOpenedBox.caption);
+        EXPECT_FALSE(h->WaitCursorShown()) << "once the save is over";
+
+        int backupReads = 0;
+        for (const auto& [entry, wait] : waiting) {
+            const MemoryFile::Record& read = file->log[entry];
+            const bool ofTheBackup = read.count > RegionSize;  // the other reads are of the region
+            backupReads += ofTheBackup;
+            EXPECT_EQ(wait, ofTheBackup && c.size > chunk) << read.count << " bytes at " << read.position;
+        }
+        EXPECT_EQ(backupReads, c.backupReads);
+    }
 }
 
 TEST_F(Flows, SkillEditorKeepsOldValueAndStoresOnLeaving) {

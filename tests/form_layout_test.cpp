@@ -357,6 +357,7 @@ public:
         boxes.push_back({text, caption, flags});
         return AnswerOk;
     }
+    void SetCursor(TCursor) override {}
     bool ran = false;
     std::vector<ShownBox> boxes;
 };

@@ -196,6 +196,42 @@ TEST_F(SaveSafety, WhenNoBackupCanBeMadeTheUserDecides) {
     }
 }
 
+// A long backup that fails halfway: its question is asked with the usual
+// cursor, the wait cursor comes back for the save the user goes on with,
+// and none is left once the save is over, whatever the answer.
+TEST_F(SaveSafety, TheQuestionAfterALongBackupFailedIsAskedWithoutTheWaitCursor) {
+    for (const int answer : {AnswerCancel, AnswerOk}) {
+        SCOPED_TRACE(answer == AnswerOk ? "saved without a backup" : "not saved");
+        file->bytes = MakeSavegame({53, 3 * static_cast<int64_t>(BackupChunk), true});
+        user->ShowPage(*form->PageControl1, *form->MainTabSheet);
+        Load();
+        user->TypeInto(*form->GoldEdit, "4321");
+        std::vector<TCursor> atCopyWrites, atSavegameWrites, underBoxes;
+        files->onCreate = [&](const std::string&, MemoryFile& copy) {
+            copy.error = IoError::Other;
+            copy.faults = [&](MemoryFile::Op op, int64_t) {
+                if (op != MemoryFile::Op::Write) return MemoryFile::Fault::None;
+                atCopyWrites.push_back(backend.cursor);
+                return atCopyWrites.size() == 2 ? MemoryFile::Fault::Fail : MemoryFile::Fault::None;
+            };
+        };
+        file->faults = [&](MemoryFile::Op op, int64_t) {
+            if (op == MemoryFile::Op::Write) atSavegameWrites.push_back(backend.cursor);
+            return MemoryFile::Fault::None;
+        };
+        backend.onBox = [&](const ShownBox&) { underBoxes.push_back(backend.cursor); };
+        const std::vector<ShownBox> boxes = SaveAnswering({AnswerOk, answer});
+        ASSERT_GE(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1], NoBackupBox("a write error"));
+        EXPECT_EQ(atCopyWrites, (std::vector<TCursor>(2, TCursor::crHourGlass)));
+        EXPECT_EQ(atSavegameWrites, (std::vector<TCursor>(answer == AnswerOk ? 1 : 0, TCursor::crHourGlass)));
+        EXPECT_EQ(underBoxes, std::vector<TCursor>(boxes.size(), TCursor::crDefault));
+        EXPECT_EQ(backend.cursor, TCursor::crDefault);
+        file->faults = nullptr;
+        backend.onBox = nullptr;
+    }
+}
+
 // Every way a save can end, with what it shows, whether it reads the file
 // back, and what becomes of the edits on the pages.
 TEST_F(SaveSafety, EachOutcomeShowsItsBoxesAndKeepsOrReplacesTheEdits) {

@@ -168,6 +168,7 @@ public:
     std::string AccessibleName(const TControl& control) override { return control.AccessibleName(); }
     std::string AccessibleDescription(const TControl& control) override { return control.AccessibleDescription(); }
     TTabSheet* ShownPage() override { return form_->PageControl1->ActivePage(); }
+    bool WaitCursorShown() override { return backend_.cursor == TCursor::crHourGlass; }
     std::string ListCurrent(const TComboBox& list) override {
         return list.ItemIndex() >= 0 ? list.Items()[static_cast<size_t>(list.ItemIndex())] : "";
     }

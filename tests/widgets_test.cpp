@@ -135,6 +135,36 @@ TEST_F(WidgetTest, AnExceptionInAHandlerIsShownAndTheWindowGoesOn) {
     EXPECT_EQ(edit->Text(), "1");
 }
 
+// The wait cursor shows from Show() to the end of its guard's scope, then
+// the cursor found before it; a box is always answered with the usual cursor.
+TEST_F(WidgetTest, TheWaitCursorLastsItsScopeAndNeverCoversABox) {
+    std::vector<TCursor> underBoxes;
+    backend.onBox = [&](const ShownBox&) { underBoxes.push_back(backend.cursor); };
+    {
+        TWaitCursor wait(app);
+        EXPECT_EQ(backend.cursor, TCursor::crDefault) << "work not yet known to be long shows nothing";
+        wait.Show();
+        EXPECT_EQ(backend.cursor, TCursor::crHourGlass);
+        {
+            TWaitCursor inner(app);
+            inner.Show();
+        }
+        EXPECT_EQ(backend.cursor, TCursor::crHourGlass) << "an inner guard gives back the cursor it found";
+        app.MessageBox("Go on?", "Question", BoxOkCancel);
+        EXPECT_EQ(backend.cursor, TCursor::crHourGlass) << "back once the box is answered";
+    }
+    EXPECT_EQ(backend.cursor, TCursor::crDefault);
+
+    button->OnClick = [](TObject*) {
+        TWaitCursor wait(*Application);
+        wait.Show();
+        throw std::runtime_error("Disk on fire");
+    };
+    user.Click(*button);
+    EXPECT_EQ(backend.cursor, TCursor::crDefault) << "after a handler that threw while the user waited";
+    EXPECT_EQ(underBoxes, std::vector<TCursor>(2, TCursor::crDefault));
+}
+
 TEST_F(WidgetTest, FontsComeFromTheParentUnlessSet) {
     TFont bold;
     bold.Bold = true;

@@ -138,7 +138,8 @@ std::optional<BackupName> ParseBackupName(const std::string& fileName, const std
     return std::nullopt;
 }
 
-BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStream& stream, const std::tm& now) {
+BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStream& stream, const std::tm& now,
+                        const BackupProgress& progress) {
     const int64_t size = stream.Size();
     const std::string folder = BackupFolder(workingPath);
     if (const IoError e = files.MakeFolder(folder); e != IoError::None) return {StatusOf(e), {}};
@@ -189,6 +190,7 @@ BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStre
     const std::unique_ptr<uint8_t[]> original(new uint8_t[chunk]);
     for (int64_t at = 0; at < size; at += static_cast<int64_t>(chunk)) {
         const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk), size - at));
+        if (progress) progress(at, size);
         if (!stream.Seek(at) || !stream.Read(original.get(), n)) return fail(BackupStatus::ReadFailed);
         // A chunk of zeros before the last is left to the file system, which
         // reads it back as zeros: a sparse savegame's copy stays sparse.
@@ -204,6 +206,7 @@ BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStre
     const std::unique_ptr<uint8_t[]> back(new uint8_t[chunk]);
     for (int64_t at = 0; at < size; at += static_cast<int64_t>(chunk)) {
         const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk), size - at));
+        if (progress) progress(at, size);
         if (!copy->ReadAt(at, back.get(), n)) return fail(StatusOf(copy->LastError(), BackupStatus::ReadError));
         if (!stream.Seek(at) || !stream.Read(original.get(), n)) return fail(BackupStatus::ReadFailed);
         if (std::memcmp(back.get(), original.get(), n) != 0) return fail(BackupStatus::Differs);

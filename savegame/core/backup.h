@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,7 +41,12 @@ struct BackupResult {
 // through the savegame's writer (a save's stream), it first removes the
 // savegame's .partial copies that a crash or a kill left behind: no writer
 // can be making one then.
-BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStream& stream, const std::tm& now);
+// `progress` is told before each chunk of the savegame is read, for the copy
+// and again for the comparison, where that chunk starts and the savegame's
+// size: a window knows from the first whether the user will be kept waiting.
+using BackupProgress = std::function<void(int64_t at, int64_t size)>;
+BackupResult MakeBackup(FileSystem& files, const std::string& workingPath, TStream& stream, const std::tm& now,
+                        const BackupProgress& progress = {});
 
 // The local time now, for a backup's name.
 std::tm LocalTime();

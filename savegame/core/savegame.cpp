@@ -263,7 +263,7 @@ SaveResult SaveSavegame(FileSystem& files, TStream& stream, const SaveRequest& r
 
     if (request.backup) {
         result.backupTried = true;
-        result.backup = MakeBackup(files, request.path, stream, request.now);
+        result.backup = MakeBackup(files, request.path, stream, request.now, request.backupProgress);
         if (result.backup.status == BackupStatus::ReadFailed) return Refused(std::move(result), SaveStatus::ReadFailed);
         if (result.backup.status != BackupStatus::Made &&
             !(request.noBackup && request.noBackup(result.backup)))

@@ -198,6 +198,8 @@ struct SaveRequest {
     std::function<bool()> fileChanged;
     // The backup could not be made: save without one (true)?
     std::function<bool(const BackupResult&)> noBackup;
+    // Told before each chunk the backup reads (MakeBackup's `progress`).
+    BackupProgress backupProgress;
     // Read the file again after the writes, into `readBackSave`, and compare
     // it with what the save left there.
     bool readBack = false;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -299,6 +300,13 @@ std::string QtHarness::ListCaption(const TComboBox& list) {
 TTabSheet* QtHarness::ShownPage() {
     auto* tabs = static_cast<QTabWidget*>(QtBackend::WidgetOf(*form_->PageControl1));
     return dynamic_cast<TTabSheet*>(QtBackend::ControlOf(tabs->currentWidget()));
+}
+
+bool QtHarness::WaitCursorShown() {
+    // The application's override cursor goes before any widget's own.
+    const QCursor* over = QGuiApplication::overrideCursor();
+    const QWidget* edit = QtBackend::WidgetOf(*form_->GoldEdit);
+    return (over ? over->shape() : edit->cursor().shape()) == Qt::WaitCursor;
 }
 
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {

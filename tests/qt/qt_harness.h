@@ -62,6 +62,7 @@ public:
     std::string AccessibleName(const TControl& control) override;
     std::string AccessibleDescription(const TControl& control) override;
     TTabSheet* ShownPage() override;
+    bool WaitCursorShown() override;
     // Qt on Linux: the name is the current item, the caption the text of
     // the list's labelled-by relation.
     std::string ListCurrent(const TComboBox& list) override { return AccessibleName(list); }

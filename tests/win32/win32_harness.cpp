@@ -458,6 +458,17 @@ TTabSheet* Win32Harness::ShownPage() {
     return shown;
 }
 
+bool Win32Harness::WaitCursorShown() {
+    // What the mouse moving over the edit makes the system show: the arrow
+    // first, so that a message no window answers shows no wait cursor left
+    // from before.
+    const HCURSOR wait = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT));
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+    HWND edit = Win32Backend::WindowOf(*form_->GoldEdit);
+    SendMessageA(edit, WM_SETCURSOR, reinterpret_cast<WPARAM>(edit), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor() == wait;
+}
+
 std::unique_ptr<FlowHarness> MakeFlowHarness(std::shared_ptr<MemoryFile> file, const std::string& startFile) {
     return std::make_unique<Win32Harness>(std::move(file), startFile);
 }

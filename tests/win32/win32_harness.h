@@ -90,6 +90,7 @@ public:
     std::string AccessibleDescription(const TControl& control) override;
     std::string AccessibleTextsUnreadable() override;
     TTabSheet* ShownPage() override;
+    bool WaitCursorShown() override;
     // Windows: the list's value is its current item, its name the caption.
     std::string ListCurrent(const TComboBox& list) override;
     std::string ListCaption(const TComboBox& list) override { return AccessibleName(list); }

@@ -71,6 +71,23 @@ std::string FieldValueOf(const BlockField& f, const CharData& c) {
     return std::to_string(c.*f.number);
 }
 
+// A block's fields in the order they lie in it, the class code first among
+// those at its offset: the order diff reports them in. Made once, so that a
+// block's differences need no sorting.
+struct InBlock {
+    int offset;
+    const BlockField* field;  // null: the class code
+};
+const std::vector<InBlock>& FieldsInBlockOrder() {
+    static const std::vector<InBlock> order = [] {
+        std::vector<InBlock> fields{{ClassCodeOffset, nullptr}};
+        for (const BlockField& f : WrittenFields) fields.push_back({f.offset, &f});
+        std::stable_sort(fields.begin(), fields.end(), [](const InBlock& x, const InBlock& y) { return x.offset < y.offset; });
+        return fields;
+    }();
+    return order;
+}
+
 }  // namespace
 
 std::vector<std::string> ValueLines(const Savegame& before, const Roster& after, const Party& party) {
@@ -84,6 +101,9 @@ std::vector<std::string> ValueLines(const Savegame& before, const Roster& after,
     for (size_t i = 0; i < after.size(); ++i) {
         const CharData& x = before.Characters[i];
         const CharData& y = after[i];
+        // A command changes a few characters: the others print no line, and
+        // need none of their values put into words to show it.
+        if (x == y) continue;
         std::string label = "character " + std::to_string(i + 1);
         if (!x.Name.empty()) label += " " + Windows1252ToUtf8(x.Name);
         for (const BlockField& f : inBlockOrder) {
@@ -103,14 +123,21 @@ std::vector<std::string> ValueLines(const Savegame& before, const Roster& after,
 }
 
 void PrintDiff(const DiffResult& d, const LoadedSave& a, const LoadedSave& b, std::ostream& out) {
+    // Two savegames of other parties differ in thousands of fields: their
+    // lines are put together first, and a character named once for all of its.
+    std::string lines, label;
+    int labelled = -2;
     for (const FieldDifference& f : d.fields) {
-        out << (f.character < 0 ? std::string("party")
-                                : CharacterLabel(f.character, a.blocks[static_cast<size_t>(f.character)]))
-            << ": " << f.field << " ";
-        if (!f.rawOnly) out << f.before << " -> " << f.after << "\n";
-        else if (f.rawBefore.empty()) out << f.before << " (raw only: the bytes after its NUL)\n";
-        else out << f.before << " (raw only: " << f.rawBefore << " -> " << f.rawAfter << ")\n";
+        if (f.character != labelled) {
+            labelled = f.character;
+            label = f.character < 0 ? "party" : CharacterLabel(f.character, a.blocks[static_cast<size_t>(f.character)]);
+        }
+        lines.append(label).append(": ").append(f.field).append(" ").append(f.before);
+        if (!f.rawOnly) lines.append(" -> ").append(f.after).append("\n");
+        else if (f.rawBefore.empty()) lines.append(" (raw only: the bytes after its NUL)\n");
+        else lines.append(" (raw only: ").append(f.rawBefore).append(" -> ").append(f.rawAfter).append(")\n");
     }
+    out << lines;
     for (const ByteRange& r : d.outside) {
         out << "outside the fields: ";
         if (r.first == r.last) out << "byte " << r.first << "\n";
@@ -219,18 +246,24 @@ DiffResult DiffSaves(LoadedSave& a, LoadedSave& b) {
     // of everything else.
     std::vector<std::pair<int64_t, int64_t>> known;
     known.reserve(size_t{CharacterCount} * (WrittenFieldCount + 1) + PartyFields.size());
+    // Savegames of two parties differ in nearly every field: room for all of
+    // them at once, not moved again and again as the list grows.
+    d.fields.reserve(known.capacity());
 
     for (int i = 0; i < CharacterCount; ++i) {
         const RawBlock& ba = a.blocks[static_cast<size_t>(i)];
         const RawBlock& bb = b.blocks[static_cast<size_t>(i)];
         const int64_t base = BlockPosition(size, i);
         // The table is in the order a save writes; a reader wants the block's.
-        std::vector<std::pair<int, FieldDifference>> block;
-        known.emplace_back(base + ClassCodeOffset, base + ClassCodeOffset + 1);
-        if (ba[ClassCodeOffset] != bb[ClassCodeOffset])
-            block.emplace_back(ClassCodeOffset, Difference(i, base + ClassCodeOffset, "Class", ClassValue(ba[ClassCodeOffset]),
-                                                           ClassValue(bb[ClassCodeOffset])));
-        for (const BlockField& f : WrittenFields) {
+        for (const InBlock& e : FieldsInBlockOrder()) {
+            if (!e.field) {
+                known.emplace_back(base + ClassCodeOffset, base + ClassCodeOffset + 1);
+                if (ba[ClassCodeOffset] != bb[ClassCodeOffset])
+                    d.fields.push_back(Difference(i, base + ClassCodeOffset, "Class", ClassValue(ba[ClassCodeOffset]),
+                                                  ClassValue(bb[ClassCodeOffset])));
+                continue;
+            }
+            const BlockField& f = *e.field;
             known.emplace_back(base + f.offset, base + f.offset + f.width);
             if (std::equal(ba.begin() + f.offset, ba.begin() + f.offset + f.width, bb.begin() + f.offset)) continue;
             FieldDifference fd = Difference(i, base + f.offset, ValueLabel(f), FieldValue(f, ba), FieldValue(f, bb));
@@ -241,10 +274,8 @@ DiffResult DiffSaves(LoadedSave& a, LoadedSave& b) {
                 fd.rawBefore = Hex(ba.data() + f.offset, f.width);
                 fd.rawAfter = Hex(bb.data() + f.offset, f.width);
             }
-            block.emplace_back(f.offset, std::move(fd));
+            d.fields.push_back(std::move(fd));
         }
-        std::stable_sort(block.begin(), block.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-        for (auto& [offset, fd] : block) d.fields.push_back(std::move(fd));
     }
     const std::array<const std::array<uint8_t, 4>*, 2> partyA = {&a.gold, &a.food};
     const std::array<const std::array<uint8_t, 4>*, 2> partyB = {&b.gold, &b.food};

@@ -76,16 +76,13 @@ LoadResult LoadSave(FileSystem& files, const std::string& path, LoadedSave& out)
 LoadResult LoadFrom(std::unique_ptr<TStream> stream, LoadedSave& out) {
     LoadResult result;
     result.size = stream->Size();
-    FileBlocks raw;
-    result.status = ReadSavegame(*stream, out.save, &raw);
+    result.status = ReadSavegame(*stream, out.save, &out.read);
     if (result.status != ReadStatus::Ok) return result;
-    out.blocks.resize(CharacterCount);
-    for (int i = 0; i < CharacterCount; ++i) {
-        const auto block = raw.Block(i);
-        std::copy(block.begin(), block.end(), out.blocks[static_cast<size_t>(i)].begin());
-    }
-    std::copy_n(raw.PartyBytes(PartyFields[0]), out.gold.size(), out.gold.begin());
-    std::copy_n(raw.PartyBytes(PartyFields[1]), out.food.size(), out.food.begin());
+    const FileBlocks& read = out.read;
+    out.blocks.clear();
+    for (int i = 0; i < CharacterCount; ++i) out.blocks.push_back(read.Block(i));
+    std::copy_n(read.PartyBytes(PartyFields[0]), out.gold.size(), out.gold.begin());
+    std::copy_n(read.PartyBytes(PartyFields[1]), out.food.size(), out.food.begin());
     out.stream = std::move(stream);
     return result;
 }
@@ -165,8 +162,13 @@ int RunZarnokSave(const std::vector<std::string>& args, std::istream& in, std::o
         CLI::App* app;
         std::shared_ptr<void> options;
     };
+    // Only the command asked for gets its parser: setting up all ten cost
+    // more than most commands' own work. Without one (--help, --version, an
+    // option first) every command is set up, and the help lists them all.
+    const Command* asked = args.size() > 1 ? FindCommand(args[1]) : nullptr;
     std::vector<Parsed> commands;
     for (const Command* command : kCommands) {
+        if (asked && command != asked) continue;
         CLI::App* sub = app.add_subcommand(command->name, command->summary);
         sub->set_version_flag("--version", version);
         std::shared_ptr<void> options = command->setup(*sub);

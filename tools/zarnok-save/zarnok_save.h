@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,13 @@ int RunZarnokSave(const std::vector<std::string>& args, std::ostream& out, std::
 
 
 // A savegame as read: the decoded roster and party values, and the blocks'
-// own bytes, which the decoding does not keep whole.
-using RawBlock = std::array<uint8_t, CharacterBlockSize>;
+// own bytes, which the decoding does not keep whole. The blocks are seen
+// where the one read put them, not copied out of it.
+using RawBlock = std::span<const uint8_t, CharacterBlockSize>;
 struct LoadedSave {
     Savegame save;
-    std::vector<RawBlock> blocks;  // CharacterCount of them
+    FileBlocks read;               // the region as read
+    std::vector<RawBlock> blocks;  // CharacterCount of them, in `read`
     std::array<uint8_t, 4> gold{};
     std::array<uint8_t, 4> food{};
     std::unique_ptr<TStream> stream;  // still open, for comparing the rest of the file

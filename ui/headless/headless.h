@@ -24,6 +24,9 @@ public:
     // No window to wait for: shown at once.
     void Run(TForm& form) override { form.UserShown(); }
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    // The cursor as a platform would show it, for tests.
+    void SetCursor(TCursor shown) override { cursor = shown; }
+    TCursor cursor = TCursor::crDefault;
 
     // Answers for the boxes to come, in order; a box with none left is
     // answered OK.

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFont>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -869,6 +870,16 @@ void QtBackend::Run(TForm& mainForm) {
                      [&mainForm](QSessionManager&) { Report([&] { mainForm.UserClose(); }); });
     if (QWidget* window = WidgetOf(mainForm)) CloseOnSignals(window);
     QApplication::exec();
+}
+
+void QtBackend::SetCursor(TCursor cursor) {
+    // On X the window's cursor is changed and flushed at once: it shows
+    // while the handler still runs, with no event loop turning.
+    const bool wait = cursor == TCursor::crHourGlass;
+    if (wait == overriding_) return;
+    overriding_ = wait;
+    if (wait) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else QGuiApplication::restoreOverrideCursor();
 }
 
 int QtBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {

@@ -24,6 +24,9 @@ public:
     void AttachForm(TForm& form) override { form.Realise(*this); }
     void Run(TForm& mainForm) override;
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    // The application's override cursor, which every window and widget
+    // shows, put on and taken off again as one.
+    void SetCursor(TCursor cursor) override;
 
     // The native widget of a control (null until it has one), and the
     // control of a widget (a radio button answers for its group, a tab bar
@@ -66,6 +69,7 @@ private:
     std::jthread fontconfig_;
     std::unique_ptr<QApplication> app_;
     double scale_ = 1.0;
+    bool overriding_ = false;  // the one override cursor of ours is on Qt's stack
 };
 
 // Text in the savegame is 8-bit Windows-1252; Qt speaks Unicode.

@@ -348,6 +348,13 @@ LRESULT Win32Backend::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
         pageBackgrounds_.clear();
         ForgetTheme();
     }
+    // A child window's own WM_SETCURSOR goes up to its parents first: the
+    // form, or the container it lies in, answers for all of them.
+    if (msg == WM_SETCURSOR && waiting_) {
+        ::SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+        handled = true;
+        return TRUE;
+    }
     // A control's own window first (a radio group's buttons are tied to the
     // group, but are no window the backend handles).
     if (Win32PeerBase* own = PeerOfWindow(hwnd); own && own->Window() == hwnd) {
@@ -569,6 +576,22 @@ void Win32Backend::Run(TForm& mainForm) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+void Win32Backend::SetCursor(TCursor cursor) {
+    waiting_ = cursor == TCursor::crHourGlass;
+    if (waiting_) {
+        ::SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+        return;
+    }
+    // The window under the mouse, if it is ours, is asked as a move of the
+    // mouse would ask it; another program's window is its own business.
+    POINT at;
+    if (!GetCursorPos(&at)) return;
+    HWND under = WindowFromPoint(at);
+    if (!under || GetWindowThreadProcessId(under, nullptr) != GetCurrentThreadId()) return;
+    const LRESULT hit = SendMessageA(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+    SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(hit, WM_MOUSEMOVE));
 }
 
 int Win32Backend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {

@@ -27,6 +27,10 @@ public:
     void AttachForm(TForm& form) override;
     void Run(TForm& mainForm) override;
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    // The wait cursor at once, and as the answer of every window of ours to
+    // WM_SETCURSOR until it is taken off; then the window under the mouse
+    // shows its own again without waiting for the mouse to move.
+    void SetCursor(TCursor cursor) override;
 
     // Positions the window, centred on the work area, and shows it.
     void Show(TForm& form);
@@ -164,6 +168,7 @@ private:
 
     HWND main_ = nullptr;
     bool syncing_ = false;
+    bool waiting_ = false;  // the wait cursor is on
     std::map<std::string, HFONT> fonts_;
     struct PageBackground {
         SIZE size{0, 0};
