@@ -31,17 +31,10 @@ std::optional<std::string> ReadText(FileSystem& files, const std::string& path) 
 }
 
 // The file as apply sees it, from the bytes the load read.
-LoadedSave Loaded(const Savegame& saved, const FileBlocks& file) {
-    LoadedSave loaded;
+void Loaded(const Savegame& saved, const FileBlocks& file, LoadedSave& loaded) {
     loaded.save = saved;
-    loaded.blocks.resize(CharacterCount);
-    for (int i = 0; i < CharacterCount; ++i) {
-        const auto block = file.Block(i);
-        std::copy(block.begin(), block.end(), loaded.blocks[static_cast<size_t>(i)].begin());
-    }
-    std::copy_n(file.PartyBytes(PartyFields[0]), loaded.gold.size(), loaded.gold.begin());
-    std::copy_n(file.PartyBytes(PartyFields[1]), loaded.food.size(), loaded.food.begin());
-    return loaded;
+    loaded.read = file;
+    SeeRegion(loaded);
 }
 
 }  // namespace
@@ -169,7 +162,8 @@ std::optional<KeptFound> KeptEdits::Newest(FileSystem& files, const std::string&
             if (!patch.is_object() || patch.value(cli::json_key::Size, nlohmann::json()) != nlohmann::json(saved.Size) ||
                 patch.value(cli::json_key::FieldsSha256, nlohmann::json()) != nlohmann::json(FieldsSha256(saved)))
                 return found;
-            const LoadedSave loaded = Loaded(saved, file);
+            LoadedSave loaded;
+            Loaded(saved, file, loaded);
             cli::Edits edits(loaded.save);
             cli::EditByPatch(edits, loaded, patch);
             found.roster = edits.roster;

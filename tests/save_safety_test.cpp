@@ -204,10 +204,12 @@ TEST_F(SaveSafety, TheQuestionAfterALongBackupFailedIsAskedWithoutTheWaitCursor)
         SCOPED_TRACE(answer == AnswerOk ? "saved without a backup" : "not saved");
         file->bytes = MakeSavegame({53, 3 * static_cast<int64_t>(BackupChunk), true});
         user->ShowPage(*form->PageControl1, *form->MainTabSheet);
-        Load();
+        // The edits the first round kept are of another file: told, not offered.
+        ASSERT_EQ(LoadAnswering(AnswerOk).at(0), FileOpenedBox);
         user->TypeInto(*form->GoldEdit, "4321");
         std::vector<TCursor> atCopyWrites, atSavegameWrites, underBoxes;
-        files->onCreate = [&](const std::string&, MemoryFile& copy) {
+        files->onCreate = [&](const std::string& path, MemoryFile& copy) {
+            if (path.find("-unsaved-") != std::string::npos) return;  // the edits kept, not the backup
             copy.error = IoError::Other;
             copy.faults = [&](MemoryFile::Op op, int64_t) {
                 if (op != MemoryFile::Op::Write) return MemoryFile::Fault::None;
@@ -228,6 +230,7 @@ TEST_F(SaveSafety, TheQuestionAfterALongBackupFailedIsAskedWithoutTheWaitCursor)
         EXPECT_EQ(underBoxes, std::vector<TCursor>(boxes.size(), TCursor::crDefault));
         EXPECT_EQ(backend.cursor, TCursor::crDefault);
         file->faults = nullptr;
+        files->onCreate = nullptr;
         backend.onBox = nullptr;
     }
 }

@@ -78,11 +78,7 @@ LoadResult LoadFrom(std::unique_ptr<TStream> stream, LoadedSave& out) {
     result.size = stream->Size();
     result.status = ReadSavegame(*stream, out.save, &out.read);
     if (result.status != ReadStatus::Ok) return result;
-    const FileBlocks& read = out.read;
-    out.blocks.clear();
-    for (int i = 0; i < CharacterCount; ++i) out.blocks.push_back(read.Block(i));
-    std::copy_n(read.PartyBytes(PartyFields[0]), out.gold.size(), out.gold.begin());
-    std::copy_n(read.PartyBytes(PartyFields[1]), out.food.size(), out.food.begin());
+    SeeRegion(out);
     out.stream = std::move(stream);
     return result;
 }

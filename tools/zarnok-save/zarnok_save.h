@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Runs the program on `args` (args[0] the program's name, every argument
@@ -53,6 +54,13 @@ struct LoadResult {
     ReadStatus status = ReadStatus::Ok;
     int64_t size = -1;  // when the file could be opened
 };
+// The blocks, gold and food of `out.read`, as `out` shows them.
+inline void SeeRegion(LoadedSave& out) {
+    out.blocks.clear();
+    for (int i = 0; i < CharacterCount; ++i) out.blocks.push_back(std::as_const(out.read).Block(i));
+    std::copy_n(out.read.PartyBytes(PartyFields[0]), out.gold.size(), out.gold.begin());
+    std::copy_n(out.read.PartyBytes(PartyFields[1]), out.food.size(), out.food.begin());
+}
 LoadResult LoadSave(FileSystem& files, const std::string& path, LoadedSave& out);
 // The same from a stream already open (a writer's, holding the lock).
 LoadResult LoadFrom(std::unique_ptr<TStream> stream, LoadedSave& out);
