@@ -2,8 +2,9 @@
 // then LOAD pressed LOADS times on FILE, each timed from the click to the end
 // of the first frame after it (see qt_first_frame.h). The boxes are answered
 // OK by script, without a window; the file is read once first, so that it is
-// cached. Prints "load_ms I MS" for each, and "handler_ms I MS", the part
-// of it up to the end of LOAD's handler (the rest is the frame).
+// cached. Prints "load_ms I MS" for each, "handler_ms I MS", the part of it
+// up to the end of LOAD's handler (the rest is the frame), and "faults I N",
+// the page faults the process took over it.
 // The first press comes when the window has gone idle after its first frame
 // (it makes the character pages' widgets then, a slice at a time), as a
 // user's click comes a good while after the window appears; "ready_ms" is
@@ -14,6 +15,8 @@
 #include "ui/qt/qt_backend.h"
 
 #include <QPushButton>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,7 +35,14 @@ bool g_atOnce = false;
 struct Timed {
     double load = 0;     // the click to the end of the frame after it
     double handler = 0;  // the click to the end of its handler
+    long faults = 0;     // page faults from the click to that frame
 };
+
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 // Out of line and never folded into one, so that a profiler can collect the
 // first load on its own
@@ -40,11 +50,13 @@ struct Timed {
 [[gnu::noinline]] Timed TimedLoad(QtBackend& backend, TMainForm& form, FrameWatch& watch) {
     auto* button = static_cast<QPushButton*>(backend.WidgetOf(*form.MainButton1));
     watch.Arm(backend.WidgetOf(form));
+    const long faults = PageFaults();
     const long long start = MonotonicNs();
     button->click();
     const long long handled = MonotonicNs();
     WaitForFrame(watch);
-    return {static_cast<double>(MonotonicNs() - start) / 1e6, static_cast<double>(handled - start) / 1e6};
+    const long long end = MonotonicNs();
+    return {static_cast<double>(end - start) / 1e6, static_cast<double>(handled - start) / 1e6, PageFaults() - faults};
 }
 [[gnu::noipa]] Timed FirstLoad(QtBackend& b, TMainForm& f, FrameWatch& w) { return TimedLoad(b, f, w); }
 [[gnu::noipa]] Timed LaterLoad(QtBackend& b, TMainForm& f, FrameWatch& w) { return TimedLoad(b, f, w); }
@@ -76,7 +88,7 @@ public:
         }
         for (int i = 1; i <= g_loads; ++i) {
             const Timed t = i == 1 ? FirstLoad(*this, main, watch) : LaterLoad(*this, main, watch);
-            std::printf("load_ms %d %.3f\nhandler_ms %d %.3f\n", i, t.load, i, t.handler);
+            std::printf("load_ms %d %.3f\nhandler_ms %d %.3f\nfaults %d %ld\n", i, t.load, i, t.handler, i, t.faults);
         }
         std::fflush(stdout);
     }

@@ -127,8 +127,10 @@ for m in memory:
 
 cli = pairs("cli.txt")
 if cli:
+    # The commands' rounds come first; the loop's own, appended after, are 3.
+    rounds = next(line.split()[1] for line in open(path("cli.txt")) if line.startswith("rounds "))
     for cmd in ("info", "set", "diff"):
-        row(f"zarnok-save {cmd}, whole process (median of {cli['rounds']}); floor: cli-floor, a C program making the "
+        row(f"zarnok-save {cmd}, whole process (median of {rounds}); floor: cli-floor, a C program making the "
             f"same calls", float(cli[f"save_{cmd}_ms"]), float(cli[f"floor_{cmd}_ms"]), "ms", 1.5)
         row(f"  CPU time of it", float(cli[f"save_{cmd}_cpu_ms"]), float(cli[f"floor_{cmd}_cpu_ms"]), "ms")
     if "save_loop_ms" in cli:
